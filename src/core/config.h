@@ -1,0 +1,41 @@
+#pragma once
+// The settings of a run, read once from "qel_conf.txt".
+//
+// One entry per line: key, a separator word that is never examined, value.
+// Changes made at run time live in memory only.
+#include <string>
+#include <vector>
+
+namespace QELEngine {
+
+struct ConfigEntry {
+    std::string key;
+    std::string value;
+};
+
+class Config {
+public:
+    // The first call reads `fileName` (fatal when it cannot be opened) and
+    // keeps the instance for the rest of the process; later calls ignore the
+    // argument and return it.
+    static Config* create(const std::string& fileName);
+    // The instance, or null before the first create.
+    static Config* get();
+
+    // Lookups act on the first entry whose key matches; a missing key reads
+    // as 0 / false and writing it adds nothing.
+    int getInt(const std::string& key) const;
+    bool getBool(const std::string& key) const;
+    void setInt(const std::string& key, int value);
+    void setBool(const std::string& key, bool value);
+
+    const std::vector<ConfigEntry>& entries() const { return entries_; }
+
+private:
+    Config() = default;
+    const ConfigEntry* find(const std::string& key) const;
+
+    std::vector<ConfigEntry> entries_; // file order, duplicates kept
+};
+
+} // namespace QELEngine

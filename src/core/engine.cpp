@@ -1,0 +1,92 @@
+// The engine's composition root: the only core file that reaches up into
+// every subsystem, because it creates and destroys them all in order.
+#include "core/engine.h"
+
+#include "core/config.h"
+#include "core/log.h"
+#include "gl/gl.h"
+#include "gl/gl_system.h"
+#include "platform/window_system.h"
+
+#include <cstdio>
+
+namespace QELEngine {
+
+namespace {
+Engine* g_engine = nullptr;
+
+const char* const kRequiredExtensions[] = {
+    "GL_ARB_vertex_shader",       "GL_ARB_fragment_shader",     "GL_ARB_shader_objects",
+    "GL_ARB_shading_language_100", "GL_ARB_vertex_buffer_object", "GL_EXT_framebuffer_object",
+    "GL_ARB_occlusion_query",     "GL_EXT_texture_filter_anisotropic",
+};
+} // namespace
+
+Engine* Engine::get()
+{
+    return g_engine;
+}
+
+Engine* Engine::create()
+{
+    if (g_engine)
+        return g_engine;
+    Engine* e = g_engine = new Engine();
+
+    if (FILE* log = std::fopen(kLogFileName, "w"))
+        std::fclose(log);
+    logMessage("QEL engine 0.2.8\n");
+    e->overlayEnabled = false;
+    e->updateEnabled = false;
+
+    e->config = Config::create("qel_conf.txt");
+    const int width = e->config->getInt("window_width");
+    const int height = e->config->getInt("window_height");
+    const int bpp = e->config->getInt("window_bpp");
+    const int zdepth = e->config->getInt("window_zdepth");
+    const bool fullscreen = e->config->getBool("window_fullscreen");
+
+    e->windowSystem = WindowSystem::create(width, height, bpp, zdepth, fullscreen);
+    e->glSystem = GLSystem::create();
+
+    for (const char* extension : kRequiredExtensions)
+        GLSystem::requireExtension(extension);
+    e->running = true;
+    return e;
+}
+
+void Engine::frame()
+{
+    windowSystem->update();
+    if (updateEnabled && updateCallback)
+        updateCallback();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (overlayEnabled && overlayCallback)
+        overlayCallback();
+    glFlush();
+}
+
+void Engine::run()
+{
+    // The first frame's time is measured from here.
+    windowSystem->update();
+    while (running) {
+        frame();
+        win32::SwapBuffers(windowSystem->deviceContext);
+    }
+}
+
+void Engine::destroy()
+{
+    if (glSystem) {
+        delete glSystem;
+        glSystem = nullptr;
+    }
+    if (windowSystem) {
+        windowSystem->release();
+        delete windowSystem;
+        windowSystem = nullptr;
+    }
+}
+
+} // namespace QELEngine

@@ -1,0 +1,42 @@
+#pragma once
+// The application singleton: start-up and shut-down order of every engine
+// system, and the frame loop with the application's two hooks.
+namespace QELEngine {
+
+class Config;
+class WindowSystem;
+class GLSystem;
+
+class Engine {
+public:
+    using Callback = void (*)();
+
+    // First call: empties the log, writes the banner, reads "qel_conf.txt",
+    // creates the systems and checks the required GL extensions. Later calls
+    // return the same instance unchanged.
+    static Engine* create();
+    static Engine* get();
+
+    // Runs frames until `running` is cleared.
+    void run();
+    // One frame without the buffer swap: input, physics, update callback,
+    // clear, scene, overlay callback, GUI, flush.
+    void frame();
+    // Releases the systems in reverse order of dependence; the caller
+    // deletes the Engine itself.
+    void destroy();
+
+    Callback overlayCallback = nullptr; // after the scene, before the GUI
+    Callback updateCallback = nullptr;  // after the physics step, before the clear
+    bool overlayEnabled = false;
+    bool updateEnabled = false;
+    WindowSystem* windowSystem = nullptr;
+    GLSystem* glSystem = nullptr;
+    Config* config = nullptr;
+    bool running = false;
+
+private:
+    Engine() = default;
+};
+
+} // namespace QELEngine

@@ -1,0 +1,18 @@
+#pragma once
+// The engine's one log file and its fatal-error path.
+#include <string>
+
+namespace QELEngine {
+
+// Name of the log, relative to the working directory. Emptied once by Engine::create.
+extern const char* const kLogFileName;
+
+// Appends `text` and a newline to the log. The file is opened and closed for
+// every line, so everything logged before a crash is on disk.
+void logMessage(std::string text);
+
+// Logs `message`, writes it to standard error, shows it in a modal box
+// captioned "QEL engine error" and ends the process with exit code 1.
+[[noreturn]] void fatalError(std::string message);
+
+} // namespace QELEngine

@@ -1,0 +1,86 @@
+#include "core/text.h"
+
+#include <cstdlib>
+
+namespace QELEngine {
+
+std::string readLine(FILE* file)
+{
+    std::string line;
+    if (!file || std::feof(file))
+        return line;
+    int c = std::fgetc(file);
+    while (c != '\n') {
+        if (c == EOF)
+            break;
+        line += static_cast<char>(c);
+        c = std::fgetc(file);
+    }
+    if (c == '\n' && !line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+std::string getExtension(const std::string& fileName)
+{
+    if (fileName.empty())
+        return "UNKNOWN_EXT";
+    const std::string::size_type dot = fileName.rfind('.');
+    if (dot == std::string::npos)
+        return fileName;
+    return fileName.substr(dot + 1);
+}
+
+int wordCount(const std::string& line)
+{
+    std::string::size_type pos = 0;
+    if (!line.empty() && line[0] == ' ') {
+        pos = line.find_first_not_of(' ');
+        if (pos == std::string::npos)
+            return 0;
+    }
+    if (pos >= line.size())
+        return 0;
+    int count = 0;
+    for (;;) {
+        ++count;
+        const std::string::size_type space = line.find(' ', pos);
+        if (space == std::string::npos)
+            break;
+        pos = line.find_first_not_of(' ', space);
+        if (pos == std::string::npos)
+            break;
+    }
+    return count;
+}
+
+std::string getWord(const std::string& line, int n)
+{
+    std::string::size_type pos = line.find_first_not_of(" \t");
+    if (pos == std::string::npos)
+        return "";
+    for (int i = 1;; ++i) {
+        const std::string::size_type space = line.find(' ', pos);
+        if (i == n)
+            return line.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
+        if (space == std::string::npos)
+            return "";
+        pos = line.find_first_not_of(' ', space);
+        if (pos == std::string::npos)
+            return "";
+    }
+}
+
+float getWordFloat(const std::string& line, int n)
+{
+    return static_cast<float>(std::atof(getWord(line, n).c_str()));
+}
+
+std::string intToString(int value)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%d", value);
+    return buffer;
+}
+
+} // namespace QELEngine

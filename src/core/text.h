@@ -1,0 +1,26 @@
+#pragma once
+// Line- and word-based text helpers shared by the configuration, shader,
+// material and material-list readers and the extension check.
+//
+// Words are numbered from 1 and separated by runs of spaces. A tab does not
+// separate words, but getWord skips spaces and tabs before the first word.
+#include <cstdio>
+#include <string>
+
+namespace QELEngine {
+
+// The next line of `file` without its line break; "" at the end of the file.
+// A carriage return right before the line feed is dropped, as a text-mode
+// stream does, so files written with CRLF line ends read the same.
+std::string readLine(FILE* file);
+
+// Characters after the last '.'; "UNKNOWN_EXT" for an empty name. A name
+// without any '.' is returned whole, which matches no known extension.
+std::string getExtension(const std::string& fileName);
+
+int wordCount(const std::string& line);
+std::string getWord(const std::string& line, int n);
+float getWordFloat(const std::string& line, int n);
+std::string intToString(int value);
+
+} // namespace QELEngine
