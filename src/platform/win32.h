@@ -231,12 +231,13 @@ BOOL ClientToScreen(HWND window, POINT* point);
 BOOL SetCursorPos(int x, int y);
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
-// Seams for tests. A message-box handler replaces the modal box (null
-// restores it); a tick offset shifts GetTickCount, to reach the wrap of the
-// 32-bit counter without waiting 49 days.
+// Seams for tests. A message-box handler replaces the modal box; a tick
+// source replaces the clock behind GetTickCount (to reach the wrap of the
+// 32-bit counter without waiting 49 days). Null restores either.
 using MessageBoxHandler = int (*)(HWND owner, const char* text, const char* caption, UINT type);
 void setMessageBoxHandler(MessageBoxHandler handler);
-void setTickCountOffset(DWORD offset);
+using TickSource = DWORD (*)();
+void setTickSource(TickSource source);
 
 } // namespace win32
 } // namespace QELEngine

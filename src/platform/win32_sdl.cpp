@@ -93,7 +93,7 @@ struct Platform {
     int queueHead = 0;
     int queueCount = 0;
     MessageBoxHandler messageBoxHandler = nullptr;
-    DWORD tickOffset = 0;
+    TickSource tickSource = nullptr;
 };
 
 Platform g_platform;
@@ -678,8 +678,10 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 DWORD GetTickCount()
 {
+    if (g_platform.tickSource)
+        return g_platform.tickSource();
     // Milliseconds truncated to 32 bits: the counter wraps like Win32's.
-    return static_cast<DWORD>(SDL_GetTicks64()) + g_platform.tickOffset;
+    return static_cast<DWORD>(SDL_GetTicks64());
 }
 
 BOOL ClientToScreen(HWND window, POINT* point)
@@ -713,9 +715,9 @@ void setMessageBoxHandler(MessageBoxHandler handler)
     g_platform.messageBoxHandler = handler;
 }
 
-void setTickCountOffset(DWORD offset)
+void setTickSource(TickSource source)
 {
-    g_platform.tickOffset = offset;
+    g_platform.tickSource = source;
 }
 
 } // namespace win32

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages needed to build, test and run the engine.
+# Does nothing when they are all present already.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config
+  # engine libraries
+  libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dev libgl1-mesa-dri
+  libdevil-dev libopenal-dev libopenal1 libvorbis-dev libbullet-dev
+  # tests and benchmarks
+  libgtest-dev libbenchmark-dev
+  # headless display, input driving and screenshots
+  xvfb xauth xdotool imagemagick x11-utils
+  # content tools: glyph sheet and sound making
+  libfreetype-dev fonts-dejavu-core vorbis-tools
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,62 @@
+#pragma once
+// Helpers shared by the test programs.
+#include <string>
+#include <vector>
+
+namespace QELTest {
+
+// A fresh directory under /tmp that becomes the working directory while the
+// object lives (the engine reads "qel_conf.txt" and writes "qel_log.txt"
+// there). Removed afterwards unless QEL_KEEP_TEST_DIRS is set.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Writes `content` to `name` (relative to the directory), creating
+    // parent directories.
+    void write(const std::string& name, const std::string& content) const;
+    // Makes data/ a link to the repository's run-time content.
+    void linkRepositoryData() const;
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+// The configuration used by tests that open a window.
+std::string windowConfig(int width = 320, int height = 240);
+
+// Writes "qel_conf.txt" (windowConfig() + extra) into the current directory
+// and starts the engine.
+void startEngine(const std::string& extraConfig = "");
+
+std::string readFile(const std::string& path);
+// Lines of a text file without their line breaks.
+std::vector<std::string> readLines(const std::string& path);
+
+struct ProcessResult {
+    int exitCode = -1; // -1 when killed by a signal or the time limit
+    bool timedOut = false;
+    std::string output; // standard output and standard error together
+};
+// Runs `argv` in `workDir`, killing it after `timeoutSeconds`.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workDir,
+                         int timeoutSeconds = 30);
+// Runs a shell command (for xdotool and friends); returns its exit code.
+int shell(const std::string& command, std::string* output = nullptr);
+
+// Whether an X display is available; GL and window tests need one.
+bool haveDisplay();
+
+} // namespace QELTest
+
+// Skips the current test when there is no X display.
+#define QEL_REQUIRE_DISPLAY()                                      \
+    do {                                                           \
+        if (!QELTest::haveDisplay())                               \
+            GTEST_SKIP() << "no X display (run under xvfb-run)";    \
+    } while (0)
