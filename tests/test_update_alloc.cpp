@@ -102,9 +102,13 @@ TEST(UpdateAllocation, FramesAllocateNothing)
     QELTest::xdotool("windowfocus --sync " + std::to_string(window));
     WindowSystem* ws = WindowSystem::get();
     ws->setPointerCapture(true); // each frame also re-centres the cursor
-    QELTest::settle();
-    for (int i = 0; i < 5; ++i) // warm-up: first-use allocations of the libraries underneath
-        ws->update();
+    // Warm-up: first-use allocations of the libraries underneath, and the
+    // messages of start-up and of the first re-centring, drained.
+    for (int round = 0; round < 3; ++round) {
+        QELTest::settle();
+        for (int i = 0; i < 5; ++i)
+            ws->update();
+    }
 
     g_allocations = g_cppAllocations = 0;
     g_counting = true;
