@@ -53,9 +53,11 @@ void requestClose(unsigned long window)
     XCloseDisplay(display);
 }
 
-void pointerPosition(int& x, int& y)
+namespace {
+// X= and Y= of xdotool's --shell output.
+void readShellPosition(const std::string& shellOutput, int& x, int& y)
 {
-    std::istringstream in(xdotool("getmouselocation --shell"));
+    std::istringstream in(shellOutput);
     x = y = -1;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("X=", 0) == 0)
@@ -64,17 +66,16 @@ void pointerPosition(int& x, int& y)
             y = std::stoi(line.substr(2));
     }
 }
+} // namespace
+
+void pointerPosition(int& x, int& y)
+{
+    readShellPosition(xdotool("getmouselocation --shell"), x, y);
+}
 
 void windowPosition(unsigned long window, int& x, int& y)
 {
-    std::istringstream in(xdotool("getwindowgeometry --shell " + std::to_string(window)));
-    x = y = -1;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("X=", 0) == 0)
-            x = std::stoi(line.substr(2));
-        else if (line.rfind("Y=", 0) == 0)
-            y = std::stoi(line.substr(2));
-    }
+    readShellPosition(xdotool("getwindowgeometry --shell " + std::to_string(window)), x, y);
 }
 
 long windowPixel(unsigned long window, int x, int y)
