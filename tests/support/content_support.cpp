@@ -1,0 +1,40 @@
+#include "support/content_support.h"
+
+#include "gl/gl.h"
+#include "gl/il_system.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace QELTest {
+
+void startContentEngine(const std::string& extraConfig)
+{
+    startEngine(extraConfig);
+    QELEngine::ILSystem::create();
+}
+
+void makeImage(const std::string& spec, const std::string& path)
+{
+    const std::string file = path.substr(path.find(':') == std::string::npos ? 0 : path.find(':') + 1);
+    const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    if (!parent.empty())
+        std::filesystem::create_directories(parent);
+    std::string output;
+    const int code = shell("convert " + spec + " '" + path + "' 2>&1", &output);
+    ASSERT_EQ(code, 0) << "convert " << spec << " " << path << ": " << output;
+}
+
+std::string glErrorText()
+{
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR)
+        return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "GL error 0x%04X", error);
+    return text;
+}
+
+} // namespace QELTest
