@@ -2,6 +2,7 @@
 
 #include "gl/gl.h"
 #include "gl/il_system.h"
+#include "scene/resource_manager.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ void startContentEngine(const std::string& extraConfig)
 {
     startEngine(extraConfig);
     QELEngine::ILSystem::create();
+    QELEngine::ResourceManager::create();
 }
 
 void makeImage(const std::string& spec, const std::string& path)

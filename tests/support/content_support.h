@@ -4,8 +4,8 @@
 
 namespace QELTest {
 
-// startEngine(extraConfig), then the image system, as the engine's start-up
-// creates it.
+// startEngine(extraConfig), then the image system and the resource cache, as
+// the engine's start-up creates them.
 void startContentEngine(const std::string& extraConfig = "");
 
 // Writes an image file with ImageMagick: `spec` is what convert takes before
