@@ -55,30 +55,34 @@ public:
         p_ += length;
     }
 
-    // "%i": decimal, octal with a leading 0, hexadecimal with 0x.
-    long long integer(const std::string& what)
+    // "%i": decimal, octal with a leading 0, hexadecimal with 0x. `what`
+    // describes the value for a message; it is only called on failure, so
+    // the hot loops build no strings.
+    template <typename Describe>
+    long long integer(Describe what)
     {
         skipSpace();
         if (p_ == end_)
-            fail("file ends early: expected " + what);
+            fail("file ends early: expected " + what());
         char* after = nullptr;
         const long long value = std::strtoll(p_, &after, 0);
         if (after == p_)
-            fail("expected an integer for " + what);
+            fail("expected an integer for " + what());
         p_ = after;
         return value;
     }
 
     // "%f".
-    float real(const std::string& what)
+    template <typename Describe>
+    float real(Describe what)
     {
         skipSpace();
         if (p_ == end_)
-            fail("file ends early: expected " + what);
+            fail("file ends early: expected " + what());
         char* after = nullptr;
         const float value = std::strtof(p_, &after);
         if (after == p_)
-            fail("expected a number for " + what);
+            fail("expected a number for " + what());
         p_ = after;
         return value;
     }
@@ -88,7 +92,7 @@ public:
     int count(const char* keywordText, long long minBytes)
     {
         keyword(keywordText);
-        const long long value = integer(std::string("'") + keywordText + "'");
+        const long long value = integer([keywordText] { return std::string("'") + keywordText + "'"; });
         if (value < 0)
             fail(std::string(keywordText) + " " + std::to_string(value) + " is negative");
         const long long room = (end_ - p_) / minBytes + 1;
@@ -158,7 +162,7 @@ bool Model::read(const std::string& fileName)
         subset.vertices.resize(subset.numVertices);
         for (int v = 0; v < subset.numVertices; ++v) {
             ModelVertex& vertex = subset.vertices[v];
-            const std::string what = "vertex " + intToString(v) + " of " + where;
+            auto what = [&] { return "vertex " + intToString(v) + " of " + where; };
             vertex.position.x = in.real(what);
             vertex.position.y = in.real(what);
             vertex.position.z = in.real(what);
@@ -173,7 +177,7 @@ bool Model::read(const std::string& fileName)
         subset.numIndices = 3 * numFaces;
         subset.indices.resize(subset.numIndices);
         for (int i = 0; i < subset.numIndices; ++i) {
-            const long long index = in.integer("face " + intToString(i / 3) + " of " + where);
+            const long long index = in.integer([&] { return "face " + intToString(i / 3) + " of " + where; });
             if (index < 0 || index >= subset.numVertices)
                 in.fail("face " + intToString(i / 3) + " of " + where + ": index " + std::to_string(index) +
                         " is not below num_vertices " + intToString(subset.numVertices));
