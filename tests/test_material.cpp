@@ -1,5 +1,6 @@
 // Material files: every keyword parsed into pass fields. Only lines that
 // load no shader or texture appear here, so no display is needed.
+#include "gl/il_system.h"
 #include "scene/material.h"
 #include "support/test_support.h"
 
@@ -187,6 +188,11 @@ TEST(MaterialFile, MissingFilesAreFatal)
     dir.write("data/materials/cube.qmtr", "pass A\nsamplerCube v = scene::viewport_map\n}\n");
     EXPECT_EXIT(Material("cube.qmtr"), testing::ExitedWithCode(1),
                 "ILImage::create2d\\(\\) error: image file 'data/textures/scene::viewport_map' not found");
+    ILSystem::create();
+    dir.write("data/textures/broken.png", "no PNG");
+    dir.write("data/materials/bump.qmtr", "pass A\nsampler2D t = normal_map() broken.png\n}\n");
+    EXPECT_EXIT(Material("bump.qmtr"), testing::ExitedWithCode(1),
+                "Material::Material\\(\\) error: height map 'data/textures/broken.png' could not be decoded");
     dir.write("data/materials/tex.qmtr", "pass A\nsampler2D t =\n}\n");
     EXPECT_EXIT(Material("tex.qmtr"), testing::ExitedWithCode(1),
                 "ILImage::create2d\\(\\) error: image file 'data/textures/' not found");

@@ -4,6 +4,7 @@
 #include "gl/fbo.h"
 #include "gl/gl.h"
 #include "gl/il_image.h"
+#include "gl/il_system.h"
 #include "gl/texture.h"
 #include "platform/win32.h"
 #include "support/content_support.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -162,6 +164,24 @@ TEST_F(TextureTest, FileTypesBecomeTrilinearRepeatingTextures)
         t->release();
         EXPECT_NO_GL_ERROR();
     }
+}
+
+TEST_F(TextureTest, ImageSystemLogsItsBlockOnce)
+{
+    EXPECT_EQ(ILSystem::create(), ILSystem::get());
+    const std::vector<std::string> log = QELTest::readLines(kLogFileName);
+    const std::vector<std::string> block = {"ILSystem::create()", "{", "}", ""};
+    ASSERT_GE(log.size(), block.size());
+    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()), block);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ILSystem::create()"), 1);
+}
+
+TEST_F(TextureTest, ImagesOfOtherChannelCountsAreRefused)
+{
+    ILImage grey = makeImage(2, 1, 1, {10, 200});
+    EXPECT_EXIT(createTextureFromImage(&grey), testing::ExitedWithCode(1),
+                "createTextureFromImage\\(\\) error: the image has 1 bytes per pixel; a texture needs 3 \\(RGB\\) or 4 "
+                "\\(RGBA\\)");
 }
 
 TEST_F(TextureTest, ExtensionsMatchExactly)
