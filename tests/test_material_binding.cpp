@@ -66,12 +66,14 @@ GLint currentProgram()
 
 } // namespace
 
-class BindingTest : public testing::Test {
+class BindingTest : public QELTest::ContentTest {
 protected:
+    std::string extraConfig() const override { return "light_shadowtype = 1\n"; }
     void SetUp() override
     {
-        QEL_REQUIRE_DISPLAY();
-        QELTest::startContentEngine("light_shadowtype = 1\n");
+        ContentTest::SetUp();
+        if (IsSkipped())
+            return;
         dir.write("data/shaders/all.glsl", kShader);
         dir.write("data/shaders/spot.glsl", kSpotShader);
         dir.write("data/shaders/shadow.glsl", kShadowShader);
@@ -91,8 +93,7 @@ protected:
     void TearDown() override
     {
         publishSceneValues(nullptr);
-        if (QELTest::haveDisplay())
-            EXPECT_NO_GL_ERROR();
+        ContentTest::TearDown();
     }
     GLint uniformInt(const char* name) const
     {
@@ -105,7 +106,6 @@ protected:
         ext::glGetUniformfvARB(program, ext::glGetUniformLocationARB(program, name), out);
     }
 
-    QELTest::TempDir dir;
     std::unique_ptr<GLTexture> shadow, viewport, spot;
     SceneValues values;
     GLhandleARB program = 0;
@@ -158,32 +158,23 @@ TEST_F(BindingTest, EverythingOnItsUnitAndEveryValueLoaded)
     }
     EXPECT_EQ(pass.textureUnit, 3);
 
-    float v[16];
-    uniformFloats("f", v);
-    EXPECT_FLOAT_EQ(v[0], 1.5f);
-    uniformFloats("v2", v);
-    EXPECT_FLOAT_EQ(v[1], 3);
-    uniformFloats("v3", v);
-    EXPECT_FLOAT_EQ(v[2], 6);
-    uniformFloats("v4", v);
-    EXPECT_FLOAT_EQ(v[3], 10);
-    uniformFloats("m4", v); // column-major: the file's first row is elements 0, 4, 8, 12
-    EXPECT_FLOAT_EQ(v[0], 1);
-    EXPECT_FLOAT_EQ(v[4], 2);
-    EXPECT_FLOAT_EQ(v[1], 5);
-    uniformFloats("time", v);
-    EXPECT_FLOAT_EQ(v[0], 1234);
-    uniformFloats("iradius", v);
-    EXPECT_FLOAT_EQ(v[0], 0.01f);
-    uniformFloats("lightColor", v);
-    EXPECT_FLOAT_EQ(v[2], 0.3f);
-    uniformFloats("viewPos", v);
-    EXPECT_FLOAT_EQ(v[0], 7);
-    uniformFloats("mvp", v);
-    EXPECT_FLOAT_EQ(v[12], 5);
-    EXPECT_FLOAT_EQ(v[14], 7);
-    uniformFloats("world", v);
-    EXPECT_FLOAT_EQ(v[0], 1);
+    // Constants as written (m4 column-major: the file's first row is
+    // elements 0, 4, 8, 12) and the published scene values.
+    struct Value {
+        const char* uniform;
+        int element;
+        float expected;
+    } loaded[] = {
+        {"f", 0, 1.5f},          {"v2", 1, 3},         {"v3", 2, 6},         {"v4", 3, 10},
+        {"m4", 0, 1},            {"m4", 4, 2},         {"m4", 1, 5},         {"time", 0, 1234},
+        {"iradius", 0, 0.01f},   {"lightColor", 2, 0.3f}, {"viewPos", 0, 7}, {"mvp", 12, 5},
+        {"mvp", 14, 7},          {"world", 0, 1},      {"world", 12, 0},
+    };
+    for (const Value& value : loaded) {
+        float v[16] = {};
+        uniformFloats(value.uniform, v);
+        EXPECT_FLOAT_EQ(v[value.element], value.expected) << value.uniform << "[" << value.element << "]";
+    }
     EXPECT_NO_GL_ERROR();
 
     material->unbindPass();

@@ -33,20 +33,7 @@ std::string oneSubset(const std::string& vertices, int numVertices, const std::s
 
 } // namespace
 
-class ModelTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        QEL_REQUIRE_DISPLAY();
-        QELTest::startContentEngine();
-    }
-    void TearDown() override
-    {
-        if (QELTest::haveDisplay())
-            EXPECT_NO_GL_ERROR();
-    }
-    QELTest::TempDir dir;
-};
+class ModelTest : public QELTest::ContentTest {};
 
 TEST_F(ModelTest, ParsesSubsetsInFileOrder)
 {

@@ -21,14 +21,6 @@ namespace {
 const char* const kShader = "[GLSL_VERTEX_SHADER]\nvoid main() { gl_Position = ftransform(); }\n"
                             "[GLSL_FRAGMENT_SHADER]\nvoid main() { gl_FragColor = vec4(1.0); }\n";
 
-std::string sourceOf(GLhandleARB shader)
-{
-    char buffer[4096] = {};
-    GLsizei length = 0;
-    ext::glGetShaderSourceARB(shader, sizeof buffer, &length, buffer);
-    return std::string(buffer, static_cast<size_t>(length));
-}
-
 std::vector<unsigned char> texels(const GLTexture* t)
 {
     std::vector<unsigned char> out(static_cast<size_t>(t->width) * t->height * 4);
@@ -40,20 +32,14 @@ std::vector<unsigned char> texels(const GLTexture* t)
 
 } // namespace
 
-class CacheTest : public testing::Test {
+class CacheTest : public QELTest::ContentTest {
 protected:
+    std::string extraConfig() const override { return "light_specular = 0\nlight_shadowtype = 0\n"; }
     void SetUp() override
     {
-        QEL_REQUIRE_DISPLAY();
-        QELTest::startContentEngine("light_specular = 0\nlight_shadowtype = 0\n");
+        ContentTest::SetUp();
         cache = ResourceManager::get();
     }
-    void TearDown() override
-    {
-        if (QELTest::haveDisplay())
-            EXPECT_NO_GL_ERROR();
-    }
-    QELTest::TempDir dir;
     ResourceManager* cache = nullptr;
 };
 
@@ -143,7 +129,7 @@ TEST_F(CacheTest, PreludeFollowsTheSettings)
     config->setInt("light_shadowtype", 1);
     dir.write("data/shaders/late.glsl", kShader);
     GLShader* late = cache->getShader("data/shaders/late.glsl");
-    EXPECT_EQ(sourceOf(late->vertexShader).rfind("#define SPECULAR\n#define SM_SHADOWS\n", 0), 0u);
+    EXPECT_EQ(QELTest::shaderSource(late->vertexShader).rfind("#define SPECULAR\n#define SM_SHADOWS\n", 0), 0u);
 }
 
 TEST(ShaderDefines, AbsentKeysReadAsOff)
@@ -165,7 +151,7 @@ TEST_F(CacheTest, ReloadKeepsShaderRecordsAndMaterialsBindTheNewProgram)
     GLShader* b = cache->getShader("data/shaders/b.glsl");
     cache->getShader("data/shaders/b.glsl");
     const GLhandleARB oldProgram = a->program;
-    EXPECT_EQ(sourceOf(a->fragmentShader).find("#define"), std::string::npos);
+    EXPECT_EQ(QELTest::shaderSource(a->fragmentShader).find("#define"), std::string::npos);
 
     Config::get()->setBool("light_specular", true);
     Config::get()->setInt("light_shadowtype", 3);
@@ -176,8 +162,8 @@ TEST_F(CacheTest, ReloadKeepsShaderRecordsAndMaterialsBindTheNewProgram)
     EXPECT_EQ(cache->shaders["data/shaders/a.glsl"].count, 1u);
     EXPECT_EQ(cache->shaders["data/shaders/b.glsl"].count, 2u);
     EXPECT_NE(a->program, oldProgram);
-    EXPECT_EQ(sourceOf(a->fragmentShader).rfind("#define SPECULAR\n#define SM_SHADOWS_PCF_3\n", 0), 0u);
-    EXPECT_EQ(sourceOf(b->vertexShader).rfind("#define SPECULAR\n#define SM_SHADOWS_PCF_3\n", 0), 0u);
+    EXPECT_EQ(QELTest::shaderSource(a->fragmentShader).rfind("#define SPECULAR\n#define SM_SHADOWS_PCF_3\n", 0), 0u);
+    EXPECT_EQ(QELTest::shaderSource(b->vertexShader).rfind("#define SPECULAR\n#define SM_SHADOWS_PCF_3\n", 0), 0u);
 
     ASSERT_TRUE(material->bindPass("Ambient"));
     GLint current = 0;

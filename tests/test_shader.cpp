@@ -23,14 +23,6 @@ std::string atEnd(const char* text)
     return std::string(text) + "\n";
 }
 
-std::string sourceOf(GLhandleARB shader)
-{
-    char buffer[4096] = {};
-    GLsizei length = 0;
-    ext::glGetShaderSourceARB(shader, sizeof buffer, &length, buffer);
-    return std::string(buffer, static_cast<size_t>(length));
-}
-
 GLint linkStatus(GLhandleARB program)
 {
     GLint status = 0;
@@ -40,28 +32,15 @@ GLint linkStatus(GLhandleARB program)
 
 } // namespace
 
-class ShaderTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        QEL_REQUIRE_DISPLAY();
-        QELTest::startContentEngine();
-    }
-    void TearDown() override
-    {
-        if (QELTest::haveDisplay())
-            EXPECT_NO_GL_ERROR();
-    }
-    QELTest::TempDir dir;
-};
+class ShaderTest : public QELTest::ContentTest {};
 
 TEST_F(ShaderTest, PreludeGoesInFrontOfBothSections)
 {
     dir.write("s.glsl", std::string("// lines before the first header are ignored\n[GLSL_VERTEX_SHADER]\n") + kVertex +
                             "[GLSL_FRAGMENT_SHADER]\n" + kFragment);
     GLShader* shader = GLShader::create("s.glsl", "#define SPECULAR\n#define SM_SHADOWS\n");
-    EXPECT_EQ(sourceOf(shader->vertexShader), std::string("#define SPECULAR\n#define SM_SHADOWS\n") + kVertex);
-    EXPECT_EQ(sourceOf(shader->fragmentShader), "#define SPECULAR\n#define SM_SHADOWS\n" + atEnd(kFragment));
+    EXPECT_EQ(QELTest::shaderSource(shader->vertexShader), std::string("#define SPECULAR\n#define SM_SHADOWS\n") + kVertex);
+    EXPECT_EQ(QELTest::shaderSource(shader->fragmentShader), "#define SPECULAR\n#define SM_SHADOWS\n" + atEnd(kFragment));
     EXPECT_EQ(linkStatus(shader->program), 1);
     shader->release();
 }
@@ -92,7 +71,7 @@ TEST_F(ShaderTest, SectionOrder)
         EXPECT_EQ(shader->vertexShader != 0, c.vertex);
         EXPECT_EQ(shader->fragmentShader != 0, c.fragment);
         if (c.fragment)
-            EXPECT_EQ(sourceOf(shader->fragmentShader), c.fragmentSource);
+            EXPECT_EQ(QELTest::shaderSource(shader->fragmentShader), c.fragmentSource);
         EXPECT_EQ(linkStatus(shader->program), 1);
         shader->release();
         EXPECT_NO_GL_ERROR();
@@ -107,7 +86,7 @@ TEST_F(ShaderTest, RebuildKeepsTheRecord)
     dir.write("s.glsl", std::string("[GLSL_FRAGMENT_SHADER]\n") + kFragment);
     shader->rebuild("s.glsl", "#define SPECULAR\n");
     EXPECT_EQ(shader->vertexShader, 0u);
-    EXPECT_EQ(sourceOf(shader->fragmentShader), "#define SPECULAR\n" + atEnd(kFragment));
+    EXPECT_EQ(QELTest::shaderSource(shader->fragmentShader), "#define SPECULAR\n" + atEnd(kFragment));
     EXPECT_EQ(linkStatus(shader->program), 1);
     // The old program is gone: binding it now is an error.
     ext::glUseProgramObjectARB(oldProgram);

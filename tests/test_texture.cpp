@@ -103,20 +103,7 @@ TEST(HeightToNormalMap, LeavesImagesItCannotReadAlone)
     EXPECT_EQ(volume.data, (std::vector<unsigned char>{255, 0, 0}));
 }
 
-class TextureTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        QEL_REQUIRE_DISPLAY();
-        QELTest::startContentEngine();
-    }
-    void TearDown() override
-    {
-        if (QELTest::haveDisplay())
-            EXPECT_NO_GL_ERROR();
-    }
-    QELTest::TempDir dir;
-};
+class TextureTest : public QELTest::ContentTest {};
 
 TEST_F(TextureTest, FileTypesBecomeTrilinearRepeatingTextures)
 {

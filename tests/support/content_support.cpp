@@ -1,6 +1,5 @@
 #include "support/content_support.h"
 
-#include "gl/gl.h"
 #include "gl/il_system.h"
 #include "scene/resource_manager.h"
 #include "support/test_support.h"
@@ -37,6 +36,26 @@ std::string glErrorText()
     char text[32];
     std::snprintf(text, sizeof text, "GL error 0x%04X", error);
     return text;
+}
+
+std::string shaderSource(GLhandleARB shader)
+{
+    char buffer[8192] = {};
+    GLsizei length = 0;
+    QELEngine::ext::glGetShaderSourceARB(shader, sizeof buffer, &length, buffer);
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+void ContentTest::SetUp()
+{
+    QEL_REQUIRE_DISPLAY();
+    startContentEngine(extraConfig());
+}
+
+void ContentTest::TearDown()
+{
+    if (haveDisplay())
+        EXPECT_NO_GL_ERROR();
 }
 
 } // namespace QELTest

@@ -1,5 +1,10 @@
 #pragma once
 // Helpers for the tests of images, shaders, models, materials and the cache.
+#include "gl/gl.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace QELTest {
@@ -16,6 +21,22 @@ void makeImage(const std::string& spec, const std::string& path);
 
 // The GL error left behind, as text ("" when there is none).
 std::string glErrorText();
+
+// The source text the driver holds for a shader object.
+std::string shaderSource(GLhandleARB shader);
+
+// A test on the real driver in a fresh working directory: skipped without a
+// display, started engine with image system and cache, and no GL error may
+// be left behind at the end.
+class ContentTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Extra configuration lines for the engine start.
+    virtual std::string extraConfig() const { return ""; }
+
+    TempDir dir;
+};
 
 } // namespace QELTest
 
