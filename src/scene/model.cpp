@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace QELEngine {
 
@@ -117,6 +118,9 @@ private:
 std::string readWholeFile(FILE* file)
 {
     std::string text;
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && info.st_size > 0)
+        text.reserve(static_cast<size_t>(info.st_size)); // one allocation, no regrowth copies
     char buffer[65536];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
