@@ -109,7 +109,7 @@ TEST_F(TextureTest, FileTypesBecomeTrilinearRepeatingTextures)
 {
     struct Case {
         const char* file;
-        const char* spec;
+        const char* arguments;
         GLenum internalFormat;
         Rgba texel;
         int tolerance; // lossy formats
@@ -127,7 +127,7 @@ TEST_F(TextureTest, FileTypesBecomeTrilinearRepeatingTextures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        QELTest::makeImage(c.spec, c.file);
+        QELTest::makeImage(c.arguments, c.file);
         const std::string path = std::string(c.file).substr(std::string(c.file).find(':') + 1);
         std::unique_ptr<GLTexture> t(loadTexture2D(path));
         EXPECT_EQ(t->target, static_cast<GLenum>(GL_TEXTURE_2D));
@@ -207,9 +207,9 @@ TEST_F(TextureTest, CubeMapFacesInSuffixOrder)
     const Rgba colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
                             {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
     for (int i = 0; i < 6; ++i) {
-        char spec[64];
-        std::snprintf(spec, sizeof spec, "-size 2x2 xc:'rgb(%d,%d,%d)'", colours[i].r, colours[i].g, colours[i].b);
-        QELTest::makeImage(spec, std::string("PNG24:sky/100%_") + suffixes[i] + ".png");
+        char arguments[64];
+        std::snprintf(arguments, sizeof arguments, "-size 2x2 xc:'rgb(%d,%d,%d)'", colours[i].r, colours[i].g, colours[i].b);
+        QELTest::makeImage(arguments, std::string("PNG24:sky/100%_") + suffixes[i] + ".png");
     }
     // "%%" is a literal percent sign, as sprintf reads it.
     std::unique_ptr<GLTexture> t(loadCubeMap("sky/100%%_%s.png"));

@@ -17,15 +17,15 @@ void startContentEngine(const std::string& extraConfig)
     QELEngine::ResourceManager::create();
 }
 
-void makeImage(const std::string& spec, const std::string& path)
+void makeImage(const std::string& arguments, const std::string& path)
 {
     const std::string file = path.substr(path.find(':') == std::string::npos ? 0 : path.find(':') + 1);
     const std::filesystem::path parent = std::filesystem::path(file).parent_path();
     if (!parent.empty())
         std::filesystem::create_directories(parent);
     std::string output;
-    const int code = shell("convert " + spec + " '" + path + "' 2>&1", &output);
-    ASSERT_EQ(code, 0) << "convert " << spec << " " << path << ": " << output;
+    const int code = shell("convert " + arguments + " '" + path + "' 2>&1", &output);
+    ASSERT_EQ(code, 0) << "convert " << arguments << " " << path << ": " << output;
 }
 
 std::string glErrorText()

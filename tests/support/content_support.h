@@ -13,11 +13,11 @@ namespace QELTest {
 // the engine's start-up creates them.
 void startContentEngine(const std::string& extraConfig = "");
 
-// Writes an image file with ImageMagick: `spec` is what convert takes before
+// Writes an image file with ImageMagick: `arguments` is what convert takes before
 // the output name, e.g. "-size 4x2 xc:red"; `path` may carry a format
 // prefix such as "BMP3:". Parent directories are created. Fails the test
 // when convert fails.
-void makeImage(const std::string& spec, const std::string& path);
+void makeImage(const std::string& arguments, const std::string& path);
 
 // The GL error left behind, as text ("" when there is none).
 std::string glErrorText();
