@@ -1,0 +1,66 @@
+#pragma once
+// OpenGL texture objects, and the loaders that make them from image files.
+#include "gl/gl.h"
+
+#include <string>
+
+namespace QELEngine {
+
+class ILImage;
+
+// Format codes of GLTexture::create. The 16-bit integer formats take 32-bit
+// unsigned source data.
+enum TextureFormat {
+    RGB8 = 0,
+    RGBA8 = 1,
+    RGB16 = 2,
+    RGBA16 = 3,
+    RGB16F = 4,
+    RGBA16F = 5,
+    RGB32F = 6,
+    RGBA32F = 7,
+};
+
+// A record of a texture's state as created; Parts that change filters or
+// wrap modes later update the fields themselves, nothing re-applies them.
+class GLTexture {
+public:
+    // Creates, configures and uploads level 0. `faces` holds one pixel
+    // pointer for 2D and 3D targets and six (+X, -X, +Y, -Y, +Z, -Z) for a
+    // cube map; a null pointer, or a null `faces`, allocates without
+    // contents. Filter and anisotropy come from the GLSystem settings. The
+    // texture is left unbound.
+    static GLTexture* create(int formatCode, int width, int height, int depth, GLenum target,
+                             const void* const* faces);
+    // Deletes the GL texture; the owner then deletes the record.
+    void release();
+
+    GLuint id = 0;
+    int width = 0, height = 0, depth = 0;
+    GLenum target = 0;
+    GLenum minFilter = 0; // 0 when the filter mode set none
+    GLenum magFilter = 0;
+    int anisotropy = 0;
+    GLenum wrap = GL_REPEAT; // of S, T and R alike
+    GLenum internalFormat = 0, format = 0, type = 0;
+};
+
+// A 2D texture from an image file. Fatal when the file is missing, cannot
+// be decoded, or has other than 3 or 4 bytes per pixel.
+GLTexture* loadTexture2D(const std::string& path);
+// A cube map from six files: every "%s" of `pattern` becomes "px", "nx",
+// "py", "ny", "pz" and "nz" in turn ("%%" stands for '%'). Every face must
+// have the first face's size and channel count.
+GLTexture* loadCubeMap(const std::string& pattern);
+// A 2D texture from an image that stays the caller's, unchanged.
+GLTexture* createTextureFromImage(const ILImage* image);
+// Wrap mode GL_CLAMP_TO_EDGE for S, T and R; filters are left alone.
+void setClampToEdge(GLTexture* texture);
+// Rewrites a grey height map in place as a tangent-space normal map: first
+// byte from the height difference to the next row, second from the negated
+// difference to the next column, third the up component; the edges wrap.
+// Alpha is kept. Images of depth above 1 or with fewer than 3 bytes per
+// pixel are left unchanged.
+void heightToNormalMap(ILImage* image);
+
+} // namespace QELEngine

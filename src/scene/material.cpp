@@ -1,0 +1,184 @@
+#include "scene/material.h"
+
+#include "core/file.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "gl/il_image.h"
+#include "gl/texture.h"
+#include "scene/resource_manager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace QELEngine {
+
+namespace {
+
+struct NamedEnum {
+    const char* name;
+    GLenum value;
+};
+
+const NamedEnum kBlendFactors[] = {
+    {"ONE", GL_ONE},
+    {"ZERO", GL_ZERO},
+    {"SRC_COLOR", GL_SRC_COLOR},
+    {"DST_COLOR", GL_DST_COLOR},
+    {"SRC_ALPHA", GL_SRC_ALPHA},
+    {"DST_ALPHA", GL_DST_ALPHA},
+    {"ONE_MINUS_SRC_COLOR", GL_ONE_MINUS_SRC_COLOR},
+    {"ONE_MINUS_DST_COLOR", GL_ONE_MINUS_DST_COLOR},
+    {"ONE_MINUS_SRC_ALPHA", GL_ONE_MINUS_SRC_ALPHA},
+    {"ONE_MINUS_DST_ALPHA", GL_ONE_MINUS_DST_ALPHA},
+};
+
+const NamedEnum kAlphaFunctions[] = {
+    {"NEVER", GL_NEVER},     {"LESS", GL_LESS},         {"EQUAL", GL_EQUAL},   {"LEQUAL", GL_LEQUAL},
+    {"GREATER", GL_GREATER}, {"NOTEQUAL", GL_NOTEQUAL}, {"GEQUAL", GL_GEQUAL}, {"ALWAYS", GL_ALWAYS},
+};
+
+// Stores the value named `word` in `out`; false, leaving `out`, when unknown.
+template <size_t N>
+bool lookUp(const NamedEnum (&table)[N], const std::string& word, GLenum& out)
+{
+    for (const NamedEnum& entry : table)
+        if (word == entry.name) {
+            out = entry.value;
+            return true;
+        }
+    return false;
+}
+
+struct SceneName {
+    const char* name;
+    SceneValue value;
+};
+const SceneName kSceneNames[] = {
+    {"scene::time", SceneValue::Time},
+    {"scene::light_iradius", SceneValue::LightInvRadius},
+    {"scene::light_color", SceneValue::LightColor},
+    {"scene::light_position", SceneValue::LightPosition},
+    {"scene::light_direction", SceneValue::LightDirection},
+    {"scene::view_position", SceneValue::ViewPosition},
+    {"scene::mvp", SceneValue::Mvp},
+    {"scene::world", SceneValue::World},
+    {"scene::viewport_transform", SceneValue::ViewportTransform},
+    {"scene::spot_transform", SceneValue::SpotTransform},
+    {"scene::shadow_map", SceneValue::ShadowMap},
+    {"scene::viewport_map", SceneValue::ViewportMap},
+    {"scene::spot_map", SceneValue::SpotMap},
+};
+
+// The scene value named `word` if it is one of `first`..`last` (the values a
+// declaration type accepts).
+bool sceneValue(const std::string& word, SceneValue first, SceneValue last, SceneValue& out)
+{
+    for (const SceneName& entry : kSceneNames)
+        if (word == entry.name && entry.value >= first && entry.value <= last) {
+            out = entry.value;
+            return true;
+        }
+    return false;
+}
+
+const char* const kTextureDir = "data/textures/";
+const char* const kShaderDir = "data/shaders/";
+
+void parseLine(const std::string& line, MaterialPass& pass)
+{
+    const std::string keyword = getWord(line, 1);
+    const std::string name = getWord(line, 2);
+    auto real = [&line](int n) { return getWordFloat(line, n); };
+    SceneValue scene;
+
+    if (keyword == "cast_shadows") {
+        pass.castShadows = std::atoi(getWord(line, 3).c_str()) != 0;
+    } else if (keyword == "recieve_shadows") {
+        pass.receiveShadows = std::atoi(getWord(line, 3).c_str()) != 0;
+    } else if (keyword == "blending") {
+        pass.blending = true;
+        const bool src = lookUp(kBlendFactors, getWord(line, 3), pass.blendSrc);
+        const bool dst = lookUp(kBlendFactors, getWord(line, 4), pass.blendDst);
+        if (!src || !dst)
+            pass.blending = false;
+    } else if (keyword == "alpha_test") {
+        pass.alphaTest = lookUp(kAlphaFunctions, getWord(line, 3), pass.alphaFunc);
+        pass.alphaRef = real(4);
+    } else if (keyword == "shader") {
+        pass.shader = ResourceManager::create()->getShader(kShaderDir + getWord(line, 3));
+    } else if (keyword == "sampler2D") {
+        const std::string source = getWord(line, 4);
+        if (sceneValue(source, SceneValue::ShadowMap, SceneValue::SpotMap, scene)) {
+            pass.sceneUniforms.push_back({name, scene});
+        } else if (source == "normal_map()") {
+            const std::string path = kTextureDir + getWord(line, 5);
+            // Converted at every such line; only the texture is shared.
+            std::unique_ptr<ILImage> image(ILImage::create2d(path));
+            if (!image)
+                fatalError("Material::Material() error: height map '" + path + "' could not be decoded");
+            heightToNormalMap(image.get());
+            pass.textures2D.push_back(
+                {name, ResourceManager::create()->getNormalMapTexture(path + "_NORMAL_MAP", image.get())});
+        } else {
+            pass.textures2D.push_back({name, ResourceManager::create()->getTexture(kTextureDir + source)});
+        }
+    } else if (keyword == "samplerCube") {
+        const std::string source = getWord(line, 4);
+        if (sceneValue(source, SceneValue::ShadowMap, SceneValue::ShadowMap, scene))
+            pass.sceneUniforms.push_back({name, scene});
+        else
+            pass.texturesCube.push_back({name, ResourceManager::create()->getCubeTexture(kTextureDir + source)});
+    } else if (keyword == "float") {
+        if (sceneValue(getWord(line, 4), SceneValue::Time, SceneValue::LightInvRadius, scene))
+            pass.sceneUniforms.push_back({name, scene});
+        else
+            pass.floatUniforms.push_back({name, real(4)});
+    } else if (keyword == "vec2") {
+        if (!getWord(line, 4).empty())
+            pass.vec2Uniforms.push_back({name, Vec2(real(4), real(5))});
+    } else if (keyword == "vec3") {
+        if (sceneValue(getWord(line, 4), SceneValue::LightColor, SceneValue::ViewPosition, scene))
+            pass.sceneUniforms.push_back({name, scene});
+        else
+            pass.vec3Uniforms.push_back({name, Vec3(real(4), real(5), real(6))});
+    } else if (keyword == "vec4") {
+        if (!getWord(line, 4).empty())
+            pass.vec4Uniforms.push_back({name, Vec4(real(4), real(5), real(6), real(7))});
+    } else if (keyword == "mat4") {
+        if (sceneValue(getWord(line, 4), SceneValue::Mvp, SceneValue::SpotTransform, scene))
+            pass.sceneUniforms.push_back({name, scene});
+        else
+            pass.mat4Uniforms.push_back({name, fromRows(real(4), real(5), real(6), real(7), real(8), real(9),
+                                                        real(10), real(11), real(12), real(13), real(14), real(15),
+                                                        real(16), real(17), real(18), real(19))});
+    }
+}
+
+} // namespace
+
+Material::Material(const std::string& name)
+{
+    const std::string path = "data/materials/" + name;
+    FILE* file = openForReading(path, "r");
+    if (!file)
+        fatalError("Material::Material() error: material file '" + path + "' not found");
+    while (!std::feof(file)) {
+        std::string line = readLine(file);
+        if (getWord(line, 1) != "pass")
+            continue;
+        passes.emplace_back();
+        MaterialPass& pass = passes.back();
+        pass.name = getWord(line, 2);
+        // The block runs up to and including a line "}" or to the end of the file.
+        while (getWord(line, 1) != "}" && !std::feof(file)) {
+            line = readLine(file);
+            if (line.compare(0, 2, "//") == 0)
+                continue;
+            parseLine(line, pass);
+        }
+    }
+    std::fclose(file);
+}
+
+} // namespace QELEngine

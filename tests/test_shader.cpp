@@ -1,0 +1,125 @@
+// Shader files: sections, prelude, rebuilding and the fatal messages, on the
+// real driver.
+#include "gl/gl.h"
+#include "gl/shader.h"
+#include "support/content_support.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace QELEngine;
+
+namespace {
+
+const char* const kVertex = "void main()\n{\n    gl_Position = ftransform();\n}\n";
+const char* const kFragment = "void main()\n{\n    gl_FragColor = vec4(1.0);\n}\n";
+
+// A section that ends the file ends in one empty line more: after the last
+// line break one more read meets the end of the file and yields "".
+std::string atEnd(const char* text)
+{
+    return std::string(text) + "\n";
+}
+
+GLint linkStatus(GLhandleARB program)
+{
+    GLint status = 0;
+    ext::glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &status);
+    return status;
+}
+
+} // namespace
+
+class ShaderTest : public QELTest::ContentTest {};
+
+TEST_F(ShaderTest, PreludeGoesInFrontOfBothSections)
+{
+    dir.write("s.glsl", std::string("// lines before the first header are ignored\n[GLSL_VERTEX_SHADER]\n") + kVertex +
+                            "[GLSL_FRAGMENT_SHADER]\n" + kFragment);
+    GLShader* shader = GLShader::create("s.glsl", "#define SPECULAR\n#define SM_SHADOWS\n");
+    EXPECT_EQ(QELTest::shaderSource(shader->vertexShader), std::string("#define SPECULAR\n#define SM_SHADOWS\n") + kVertex);
+    EXPECT_EQ(QELTest::shaderSource(shader->fragmentShader), "#define SPECULAR\n#define SM_SHADOWS\n" + atEnd(kFragment));
+    EXPECT_EQ(linkStatus(shader->program), 1);
+    shader->release();
+}
+
+TEST_F(ShaderTest, SectionOrder)
+{
+    const std::string vs = std::string("[GLSL_VERTEX_SHADER]\n") + kVertex;
+    const std::string fs = std::string("[GLSL_FRAGMENT_SHADER]\n") + kFragment;
+    struct Case {
+        const char* name;
+        std::string content;
+        bool vertex, fragment;
+        std::string fragmentSource;
+    } cases[] = {
+        {"vertex then fragment", vs + fs, true, true, atEnd(kFragment)},
+        {"fragment only", fs, false, true, atEnd(kFragment)},
+        {"vertex only", vs, true, false, ""},
+        // The fragment section runs up to the vertex header and swallows it.
+        {"fragment then vertex", fs + vs, false, true, kFragment},
+        // A header with a trailing blank is an ordinary line.
+        {"vertex header with trailing blank", std::string("[GLSL_VERTEX_SHADER] \n") + kVertex + fs, false, true,
+         atEnd(kFragment)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("s.glsl", c.content);
+        GLShader* shader = GLShader::create("s.glsl", "");
+        EXPECT_EQ(shader->vertexShader != 0, c.vertex);
+        EXPECT_EQ(shader->fragmentShader != 0, c.fragment);
+        if (c.fragment)
+            EXPECT_EQ(QELTest::shaderSource(shader->fragmentShader), c.fragmentSource);
+        EXPECT_EQ(linkStatus(shader->program), 1);
+        shader->release();
+        EXPECT_NO_GL_ERROR();
+    }
+}
+
+TEST_F(ShaderTest, RebuildKeepsTheRecord)
+{
+    dir.write("s.glsl", std::string("[GLSL_VERTEX_SHADER]\n") + kVertex + "[GLSL_FRAGMENT_SHADER]\n" + kFragment);
+    GLShader* shader = GLShader::create("s.glsl", "");
+    const GLhandleARB oldProgram = shader->program;
+    dir.write("s.glsl", std::string("[GLSL_FRAGMENT_SHADER]\n") + kFragment);
+    shader->rebuild("s.glsl", "#define SPECULAR\n");
+    EXPECT_EQ(shader->vertexShader, 0u);
+    EXPECT_EQ(QELTest::shaderSource(shader->fragmentShader), "#define SPECULAR\n" + atEnd(kFragment));
+    EXPECT_EQ(linkStatus(shader->program), 1);
+    // The old program is gone: binding it now is an error.
+    ext::glUseProgramObjectARB(oldProgram);
+    EXPECT_NE(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ext::glUseProgramObjectARB(shader->program);
+    EXPECT_NO_GL_ERROR();
+    ext::glUseProgramObjectARB(0);
+}
+
+TEST_F(ShaderTest, FatalErrors)
+{
+    EXPECT_EXIT(GLShader::create("missing.glsl", ""), testing::ExitedWithCode(1),
+                "GLShader::create\\(\\) error: shader file 'missing.glsl' was not found");
+
+    // The vertex error is reported first; the broken fragment text is never compiled.
+    dir.write("vs.glsl", "[GLSL_VERTEX_SHADER]\nvoid main() { gl_Position = undeclaredVertexThing; }\n"
+                         "[GLSL_FRAGMENT_SHADER]\nvoid main() { gl_FragColor = undeclaredFragmentThing; }\n");
+    EXPECT_EXIT(GLShader::create("vs.glsl", ""), testing::ExitedWithCode(1),
+                "GLShader::create\\(\\) error: shader file 'vs.glsl' vs compiling error: .*undeclaredVertexThing");
+
+    dir.write("fs.glsl", std::string("[GLSL_VERTEX_SHADER]\n") + kVertex +
+                             "[GLSL_FRAGMENT_SHADER]\nvoid main() { gl_FragColor = undeclaredFragmentThing; }\n");
+    EXPECT_EXIT(GLShader::create("fs.glsl", ""), testing::ExitedWithCode(1),
+                "GLShader::create\\(\\) error: shader file 'fs.glsl' fs compiling error: .*undeclaredFragmentThing");
+
+    // The prelude is part of the compiled text, so its errors are the shader's.
+    dir.write("ok.glsl", std::string("[GLSL_VERTEX_SHADER]\n") + kVertex);
+    EXPECT_EXIT(GLShader::create("ok.glsl", "#error prelude broken\n"), testing::ExitedWithCode(1),
+                "shader file 'ok.glsl' vs compiling error: .*prelude broken");
+
+    dir.write("link.glsl", "[GLSL_VERTEX_SHADER]\nvarying vec4 v;\nvoid main() { v = vec4(1.0); gl_Position = "
+                           "ftransform(); }\n[GLSL_FRAGMENT_SHADER]\nvarying vec3 v;\nvoid main() { gl_FragColor = "
+                           "vec4(v, 1.0); }\n");
+    EXPECT_EXIT(GLShader::create("link.glsl", ""), testing::ExitedWithCode(1),
+                "GLShader::create\\(\\) error: shader file 'link.glsl' shader linking error: .+");
+}
