@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 using namespace QELEngine;
@@ -75,6 +77,23 @@ TEST(EngineStartup, LogHoldsBannerThenCreationBlocksInOrder)
     EXPECT_EQ(lines[12], "Texture units:  " + std::to_string(units));
     EXPECT_EQ(lines[14], "}");
     EXPECT_EQ(lines[15], "");
+
+    // Every system writes one block, in creation order, each closed by "}"
+    // and an empty line.
+    std::vector<std::string> blocks;
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        if (lines[i].size() > 10 && lines[i].compare(lines[i].size() - 10, 10, "::create()") == 0) {
+            blocks.push_back(lines[i]);
+            ASSERT_LT(i + 1, lines.size());
+            EXPECT_EQ(lines[i + 1], "{") << lines[i];
+        }
+    }
+    const std::vector<std::string> expectedBlocks = {"WindowSystem::create()", "GLSystem::create()",
+                                                     "ILSystem::create()"};
+    EXPECT_EQ(blocks, expectedBlocks);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "}");
+    EXPECT_EQ(lines.back(), "");
     EXPECT_TRUE(Engine::get()->running);
 }
 

@@ -6,7 +6,9 @@
 #include "core/log.h"
 #include "gl/gl.h"
 #include "gl/gl_system.h"
+#include "gl/il_system.h"
 #include "platform/window_system.h"
+#include "scene/resource_manager.h"
 
 #include <cstdio>
 
@@ -48,6 +50,8 @@ Engine* Engine::create()
 
     e->windowSystem = WindowSystem::create(width, height, bpp, zdepth, fullscreen);
     e->glSystem = GLSystem::create();
+    e->ilSystem = ILSystem::create();
+    e->resourceManager = ResourceManager::create();
 
     for (const char* extension : kRequiredExtensions)
         GLSystem::requireExtension(extension);
@@ -78,6 +82,8 @@ void Engine::run()
 
 void Engine::destroy()
 {
+    delete ilSystem; // no library shut-down call is made
+    ilSystem = nullptr;
     if (glSystem) {
         delete glSystem;
         glSystem = nullptr;

@@ -4,8 +4,10 @@
 namespace QELEngine {
 
 class Config;
-class WindowSystem;
 class GLSystem;
+class ILSystem;
+class ResourceManager;
+class WindowSystem;
 
 class Engine {
 public:
@@ -32,6 +34,8 @@ public:
     bool updateEnabled = false;
     WindowSystem* windowSystem = nullptr;
     GLSystem* glSystem = nullptr;
+    ILSystem* ilSystem = nullptr;
+    ResourceManager* resourceManager = nullptr; // never destroyed: content lives to the end
     Config* config = nullptr;
     bool running = false;
 
