@@ -110,20 +110,11 @@ TEST(UpdateAllocation, FramesAllocateNothing)
             ws->update();
     }
 
-    // Twenty frames in a row without an allocation. An allocation of ours
-    // would show in every frame; an X event that still trickles in late
-    // (the server's own bookkeeping of the first warps, on a loaded
-    // machine) only spoils one round, so a few rounds are allowed.
-    for (int round = 0; round < 5; ++round) {
-        g_allocations = g_cppAllocations = 0;
-        g_counting = true;
-        for (int i = 0; i < 20; ++i)
-            ws->update();
-        g_counting = false;
-        if (g_allocations == 0 && g_cppAllocations == 0)
-            break;
-        QELTest::settle();
-    }
+    g_allocations = g_cppAllocations = 0;
+    g_counting = true;
+    for (int i = 0; i < 20; ++i)
+        ws->update();
+    g_counting = false;
     EXPECT_EQ(g_allocations, 0) << "idle frames";
     EXPECT_EQ(g_cppAllocations, 0) << "idle frames";
 

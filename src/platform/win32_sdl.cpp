@@ -93,6 +93,10 @@ struct Platform {
     MSG queue[kQueueCapacity];
     int queueHead = 0;
     int queueCount = 0;
+    // Where the pointer is on the screen, as far as the motion messages and
+    // our own warps tell; lets SetCursorPos skip a warp to where it already is.
+    bool pointerKnown = false;
+    int pointerScreenX = 0, pointerScreenY = 0;
     MessageBoxHandler messageBoxHandler = nullptr;
     TickSource tickSource = nullptr;
 };
@@ -285,6 +289,10 @@ void translateEvent(const SDL_Event& e)
         case SDL_WINDOWEVENT_CLOSE:
             postMessage(window, WM_CLOSE, 0, 0);
             break;
+        case SDL_WINDOWEVENT_LEAVE:
+        case SDL_WINDOWEVENT_MOVED:
+            g_platform.pointerKnown = false;
+            break;
         default:
             break;
         }
@@ -297,6 +305,11 @@ void translateEvent(const SDL_Event& e)
         break;
     case SDL_MOUSEMOTION:
         if (HWND window = windowFromSdlId(e.motion.windowID)) {
+            int x = 0, y = 0;
+            SDL_GetWindowPosition(window->sdl, &x, &y);
+            g_platform.pointerKnown = true;
+            g_platform.pointerScreenX = x + e.motion.x;
+            g_platform.pointerScreenY = y + e.motion.y;
             WPARAM held = 0;
             if (e.motion.state & SDL_BUTTON_LMASK) held |= 0x0001;
             if (e.motion.state & SDL_BUTTON_RMASK) held |= 0x0002;
@@ -706,10 +719,22 @@ BOOL SetCursorPos(int x, int y)
 {
     if (!g_platform.videoReady)
         return FALSE;
+    // Capture mode re-centres the cursor every frame; while the mouse is
+    // still it is already there, and a warp would only make the X server work.
+    if (g_platform.pointerKnown && g_platform.pointerScreenX == x && g_platform.pointerScreenY == y)
+        return TRUE;
+    bool warped = false;
     for (Window* w : g_platform.windows)
-        if (w->sdl && warpPointerX11(w->sdl, x, y))
-            return TRUE;
-    return SDL_WarpMouseGlobal(x, y) == 0 ? TRUE : FALSE;
+        if (w->sdl && warpPointerX11(w->sdl, x, y)) {
+            warped = true;
+            break;
+        }
+    if (!warped && SDL_WarpMouseGlobal(x, y) != 0)
+        return FALSE;
+    g_platform.pointerKnown = true;
+    g_platform.pointerScreenX = x;
+    g_platform.pointerScreenY = y;
+    return TRUE;
 }
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type)
