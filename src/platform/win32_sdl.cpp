@@ -8,6 +8,7 @@
 // window procedure, as on Win32.
 #include "platform/win32.h"
 #include "platform/message_box.h"
+#include "platform/x11_pointer.h"
 
 #include <SDL2/SDL.h>
 
@@ -110,13 +111,18 @@ bool ensureVideo()
     // Ctrl+C and SIGTERM end the process as usual instead of becoming a
     // quit event that nothing in the engine reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A click that activates the window is still a click, as on Win32.
+    // A click that activates the window is still a click, as on Win32, and
+    // a held button does not grab the pointer (Win32 needs SetCapture for that).
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         reportSdlError("cannot start the video subsystem");
         return false;
     }
+    // No character messages are made, so no text input either: it would
+    // run the input method and character conversion for every key.
+    SDL_StopTextInput();
     g_platform.videoReady = true;
     return true;
 }
@@ -700,6 +706,9 @@ BOOL SetCursorPos(int x, int y)
 {
     if (!g_platform.videoReady)
         return FALSE;
+    for (Window* w : g_platform.windows)
+        if (w->sdl && warpPointerX11(w->sdl, x, y))
+            return TRUE;
     return SDL_WarpMouseGlobal(x, y) == 0 ? TRUE : FALSE;
 }
 

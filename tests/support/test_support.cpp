@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,13 +20,18 @@ namespace fs = std::filesystem;
 
 namespace QELTest {
 
+namespace {
+int g_tempDirCount = 0; // the same sequence in a death-test child as in its parent
+}
+
 TempDir::TempDir()
 {
-    char pattern[] = "/tmp/qel_test_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made)
-        throw std::runtime_error("cannot make a temporary directory");
-    path_ = made;
+    const bool child = testing::internal::InDeathTestChild();
+    const pid_t runner = child ? getppid() : getpid();
+    path_ = "/tmp/qel_test_" + std::to_string(runner) + "_" + std::to_string(++g_tempDirCount);
+    if (!child)
+        fs::remove_all(path_); // left over by an earlier process with the same id
+    fs::create_directories(path_);
     previous_ = fs::current_path().string();
     fs::current_path(path_);
 }
@@ -34,7 +40,7 @@ TempDir::~TempDir()
 {
     std::error_code ignored;
     fs::current_path(previous_, ignored);
-    if (!std::getenv("QEL_KEEP_TEST_DIRS"))
+    if (!testing::internal::InDeathTestChild() && !std::getenv("QEL_KEEP_TEST_DIRS"))
         fs::remove_all(path_, ignored);
 }
 
@@ -51,14 +57,14 @@ void TempDir::linkRepositoryData() const
     fs::create_symlink(fs::path(QEL_SOURCE_DIR) / "data", fs::path(path_) / "data");
 }
 
-std::string windowConfig(int width, int height)
+std::string windowConfig(int width, int height, bool fullscreen)
 {
     std::ostringstream out;
     out << "window_width = " << width << "\n"
         << "window_height = " << height << "\n"
         << "window_bpp = 32\n"
         << "window_zdepth = 24\n"
-        << "window_fullscreen = 0\n";
+        << "window_fullscreen = " << (fullscreen ? 1 : 0) << "\n";
     return out.str();
 }
 
@@ -85,14 +91,13 @@ std::vector<std::string> readLines(const std::string& path)
     return lines;
 }
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workDir, int timeoutSeconds)
+Process::Process(const std::vector<std::string>& argv, const std::string& workDir)
 {
-    ProcessResult result;
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
-        return result;
-    const pid_t pid = fork();
-    if (pid == 0) {
+        return;
+    pid_ = fork();
+    if (pid_ == 0) {
         dup2(pipeFds[1], 1);
         dup2(pipeFds[1], 2);
         close(pipeFds[0]);
@@ -107,33 +112,56 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
         _exit(127);
     }
     close(pipeFds[1]);
-    fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    outputFd_ = pipeFds[0];
+    fcntl(outputFd_, F_SETFL, O_NONBLOCK);
+}
+
+Process::~Process()
+{
+    if (pid_ > 0 && !done_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (outputFd_ >= 0)
+        close(outputFd_);
+}
+
+ProcessResult Process::wait(int timeoutSeconds)
+{
+    ProcessResult result;
+    if (pid_ <= 0 || done_)
+        return result;
+    auto drain = [&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(outputFd_, buffer, sizeof buffer)) > 0)
+            result.output.append(buffer, static_cast<size_t>(n));
+    };
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     for (;;) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-            result.output.append(buffer, static_cast<size_t>(n));
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
+        drain();
+        if (waitpid(pid_, &status, WNOHANG) == pid_)
             break;
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
             result.timedOut = true;
             break;
         }
         usleep(10000);
     }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
+    drain();
+    done_ = true;
     if (!result.timedOut && WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     return result;
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workDir, int timeoutSeconds)
+{
+    Process process(argv, workDir);
+    return process.wait(timeoutSeconds);
 }
 
 int shell(const std::string& command, std::string* output)

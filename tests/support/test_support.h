@@ -8,6 +8,10 @@ namespace QELTest {
 // A fresh directory under /tmp that becomes the working directory while the
 // object lives (the engine reads "qel_conf.txt" and writes "qel_log.txt"
 // there). Removed afterwards unless QEL_KEEP_TEST_DIRS is set.
+//
+// A death-test child (which re-runs the test body up to the EXPECT_EXIT)
+// gets the same directory as its parent, so the parent can read the log the
+// child wrote before it died.
 class TempDir {
 public:
     TempDir();
@@ -28,7 +32,7 @@ private:
 };
 
 // The configuration used by tests that open a window.
-std::string windowConfig(int width = 320, int height = 240);
+std::string windowConfig(int width = 320, int height = 240, bool fullscreen = false);
 
 // Writes "qel_conf.txt" (windowConfig() + extra) into the current directory
 // and starts the engine.
@@ -43,7 +47,27 @@ struct ProcessResult {
     bool timedOut = false;
     std::string output; // standard output and standard error together
 };
-// Runs `argv` in `workDir`, killing it after `timeoutSeconds`.
+
+// A child process with its output captured; killed if still running when
+// the object goes away.
+class Process {
+public:
+    Process(const std::vector<std::string>& argv, const std::string& workDir);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    int pid() const { return pid_; }
+    // Waits for the exit, killing the child after `timeoutSeconds`.
+    ProcessResult wait(int timeoutSeconds = 30);
+
+private:
+    int pid_ = -1;
+    int outputFd_ = -1;
+    bool done_ = false;
+};
+
+// Runs `argv` in `workDir` to its end, killing it after `timeoutSeconds`.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workDir,
                          int timeoutSeconds = 30);
 // Runs a shell command (for xdotool and friends); returns its exit code.

@@ -1,0 +1,253 @@
+// Engine start-up, the frame loop and shut-down, on a real window.
+#include "core/config.h"
+#include "core/engine.h"
+#include "core/log.h"
+#include "gl/gl.h"
+#include "gl/gl_system.h"
+#include "math/matrix.h"
+#include "platform/window_system.h"
+#include "support/test_support.h"
+#include "support/x_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <unistd.h>
+
+using namespace QELEngine;
+
+namespace {
+
+int g_updates = 0;
+int g_overlays = 0;
+
+void countUpdateAndStop()
+{
+    ++g_updates;
+    glClearColor(1, 0, 0, 1); // the loop's clear after this callback shows it
+    Engine::get()->running = false;
+}
+
+void countOverlay()
+{
+    ++g_overlays;
+}
+
+void countOverlayAndStop()
+{
+    ++g_overlays;
+    Engine::get()->running = false;
+}
+
+void countUpdate()
+{
+    ++g_updates;
+}
+
+} // namespace
+
+TEST(EngineStartup, LogHoldsBannerThenCreationBlocksInOrder)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    dir.write(kLogFileName, "left over from an earlier run\n");
+    QELTest::startEngine();
+
+    const auto lines = QELTest::readLines(kLogFileName);
+    ASSERT_GE(lines.size(), 16u);
+    const char* expectedHead[] = {"QEL engine 0.2.8", "", "WindowSystem::create()", "{", "}", "",
+                                  "GLSystem::create()", "{"};
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(lines[i], expectedHead[i]) << "line " << i;
+
+    // The GL block: ten lines, labels padded to 16 characters.
+    const char* labels[] = {"Vendor:         ", "Renderer:       ", "Version:        ",
+                            "Extensions:     ", "Texture units:  ", "Max anisotropy: "};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(lines[8 + i].rfind(labels[i], 0), 0u) << lines[8 + i];
+        EXPECT_GT(lines[8 + i].size(), 16u) << "empty value: " << lines[8 + i];
+    }
+    EXPECT_EQ(lines[8], "Vendor:         " + GLSystem::getVendor());
+    EXPECT_EQ(lines[11], "Extensions:     " + GLSystem::getExtensions());
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, &units);
+    EXPECT_EQ(lines[12], "Texture units:  " + std::to_string(units));
+    EXPECT_EQ(lines[14], "}");
+    EXPECT_EQ(lines[15], "");
+    EXPECT_TRUE(Engine::get()->running);
+}
+
+TEST(EngineStartup, SecondCreateChangesNothing)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    QELTest::startEngine();
+    Engine* engine = Engine::get();
+    const std::string log = QELTest::readFile(kLogFileName);
+
+    EXPECT_EQ(Engine::create(), engine);
+    EXPECT_EQ(QELTest::readFile(kLogFileName), log); // neither emptied nor written again
+    WindowSystem* window = WindowSystem::create(999, 777, 16, 16, true);
+    EXPECT_EQ(window, engine->windowSystem);
+    EXPECT_EQ(window->width, 320);
+    EXPECT_EQ(window->height, 240);
+    EXPECT_FALSE(window->fullscreen);
+    EXPECT_EQ(GLSystem::create(), engine->glSystem);
+}
+
+TEST(EngineStartup, MissingWindowKeysStillReachTheWindow)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    dir.write("qel_conf.txt", "light_specular = 1\n");
+    Engine* engine = Engine::create();
+    ASSERT_NE(engine->windowSystem, nullptr);
+    EXPECT_EQ(engine->windowSystem->width, 0);
+    EXPECT_EQ(engine->windowSystem->colorBits, 0);
+    EXPECT_FALSE(engine->windowSystem->fullscreen);
+    const auto lines = QELTest::readLines(kLogFileName);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[2], "WindowSystem::create()");
+}
+
+TEST(EngineStartup, MissingConfigurationIsFatal)
+{
+    QELTest::TempDir dir;
+    EXPECT_EXIT(Engine::create(), testing::ExitedWithCode(1),
+                "Config::create\\(\\) error: config file 'qel_conf.txt' not found");
+    const auto lines = QELTest::readLines(kLogFileName);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "QEL engine 0.2.8");
+    EXPECT_EQ(lines[2], "Config::create() error: config file 'qel_conf.txt' not found");
+}
+
+TEST(GLSystemTest, ExtensionsMatchWholeWordsExactly)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    QELTest::startEngine();
+    ASSERT_TRUE(GLSystem::isExtensionSupported("GL_ARB_vertex_shader"));
+    EXPECT_FALSE(GLSystem::isExtensionSupported("GL_ARB_vertex"));        // a prefix
+    EXPECT_FALSE(GLSystem::isExtensionSupported("gl_arb_vertex_shader")); // case matters
+    EXPECT_FALSE(GLSystem::isExtensionSupported(""));
+    EXPECT_TRUE(GLSystem::isExtensionSupported("GL_EXT_texture_filter_anisotropic"));
+}
+
+TEST(GLSystemTest, MissingExtensionIsFatalAfterTheDriverStrings)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    QELTest::startEngine();
+    EXPECT_EXIT(GLSystem::requireExtension("GL_QEL_imaginary_extension"), testing::ExitedWithCode(1),
+                "GLSystem::requireExtension\\(\\) error: your video card does not support "
+                "GL_QEL_imaginary_extension");
+    const auto lines = QELTest::readLines(kLogFileName);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              "GLSystem::requireExtension() error: your video card does not support GL_QEL_imaginary_extension");
+    EXPECT_NE(QELTest::readFile(kLogFileName).find("Vendor:         "), std::string::npos);
+}
+
+TEST(GLSystemTest, FixedStateProjectionAndEntryPoints)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    QELTest::startEngine();
+
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    GLint value = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &value);
+    EXPECT_EQ(value, GL_LEQUAL);
+    glGetIntegerv(GL_CULL_FACE_MODE, &value);
+    EXPECT_EQ(value, GL_BACK);
+    glGetIntegerv(GL_FRONT_FACE, &value);
+    EXPECT_EQ(value, GL_CCW);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &value);
+    EXPECT_EQ(value, 1);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &value);
+    EXPECT_EQ(value, 1);
+    glGetIntegerv(GL_PERSPECTIVE_CORRECTION_HINT, &value);
+    EXPECT_EQ(value, GL_NICEST);
+    glGetIntegerv(GL_MATRIX_MODE, &value);
+    EXPECT_EQ(value, GL_MODELVIEW);
+    EXPECT_EQ(GLSystem::get()->textureFilter, 4);
+    EXPECT_EQ(GLSystem::get()->textureAnisotropy, 0);
+
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 320);
+    EXPECT_EQ(viewport[3], 240);
+    Mat4 projection;
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
+    const Mat4 expected = perspectiveMatrix(60, 320.0f / 240.0f, 1, 500);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(projection[i], expected[i], 1e-6f) << i;
+
+    // A minimised window: height 0 is taken as 1.
+    GLSystem::reshape(640, 0);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 640);
+    EXPECT_EQ(viewport[3], 1);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
+    EXPECT_NEAR(projection[0], std::sqrt(3.0f) / 640, 1e-6f);
+
+    // Every entry point the engine calls was resolved.
+    for (int i = 0; i < ext::kEntryPointCount; ++i)
+        EXPECT_NE(*ext::kEntryPoints[i].slot, nullptr) << ext::kEntryPoints[i].name;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(EngineLoop, StoppingInTheUpdateCallbackFinishesThatFrame)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    QELTest::startEngine();
+    const unsigned long window = QELTest::waitForWindow("QEL engine", getpid());
+    ASSERT_NE(window, 0u);
+    Engine* engine = Engine::get();
+    engine->updateCallback = countUpdateAndStop;
+    engine->updateEnabled = true;
+    engine->overlayCallback = countOverlay;
+    engine->overlayEnabled = true;
+    engine->run();
+
+    EXPECT_EQ(g_updates, 1);
+    EXPECT_EQ(g_overlays, 1); // the frame went on after `running` was cleared
+    // ... and was cleared with the colour the callback set, then swapped
+    // onto the screen.
+    EXPECT_EQ(QELTest::windowPixel(window, 10, 10), 0xFF0000);
+}
+
+TEST(EngineLoop, DisabledCallbacksAreNotCalled)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    QELTest::startEngine();
+    Engine* engine = Engine::get();
+    EXPECT_FALSE(engine->updateEnabled);
+    EXPECT_FALSE(engine->overlayEnabled);
+    engine->updateCallback = countUpdate; // set but not enabled
+    engine->overlayCallback = countOverlayAndStop;
+    engine->overlayEnabled = true;
+    engine->run();
+    EXPECT_EQ(g_updates, 0);
+    EXPECT_EQ(g_overlays, 1);
+}
+
+TEST(EngineLoop, DestroyReleasesTheWindow)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    QELTest::startEngine();
+    const int pid = getpid();
+    ASSERT_NE(QELTest::waitForWindow("QEL engine", pid), 0u);
+
+    Engine* engine = Engine::get();
+    engine->destroy();
+    EXPECT_EQ(WindowSystem::get(), nullptr);
+    EXPECT_EQ(GLSystem::get(), nullptr);
+    EXPECT_EQ(QELTest::waitForWindow("QEL engine", pid, 1), 0u);
+    delete engine;
+}

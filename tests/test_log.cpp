@@ -1,0 +1,56 @@
+// The log file format and the fatal-error path.
+#include "core/log.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace QELEngine;
+
+TEST(Log, AppendsOneLinePerMessageAsGiven)
+{
+    QELTest::TempDir dir;
+    logMessage("Renderer::create()");
+    logMessage("{");
+    logMessage("detail  with  spaces\t");
+    logMessage("}\n"); // closes a block with an empty line
+    logMessage("");
+    // Written with "%s": the text stops at its first NUL, line break included.
+    logMessage(std::string("cut\0here", 8));
+    EXPECT_EQ(QELTest::readFile(kLogFileName), "Renderer::create()\n{\ndetail  with  spaces\t\n}\n\n\ncut");
+}
+
+TEST(Log, KeepsWhatIsAlreadyInTheFile)
+{
+    QELTest::TempDir dir;
+    dir.write(kLogFileName, "earlier\n");
+    logMessage("later");
+    EXPECT_EQ(QELTest::readFile(kLogFileName), "earlier\nlater\n");
+}
+
+TEST(Log, LineThatCannotBeWrittenIsLostNotKept)
+{
+    QELTest::TempDir dir;
+    dir.write(std::string(kLogFileName) + "/blocker", ""); // a directory where the file should be
+    logMessage("lost");
+    std::filesystem::remove_all(kLogFileName);
+    logMessage("next");
+    // Nothing is held in memory between calls: the lost line never shows up.
+    EXPECT_EQ(QELTest::readFile(kLogFileName), "next\n");
+}
+
+TEST(FatalError, LogsShowsAndExitsWithCodeOne)
+{
+    QELTest::TempDir dir;
+    EXPECT_EXIT(
+        {
+            logMessage("before");
+            fatalError("Something::create() error: it broke");
+        },
+        testing::ExitedWithCode(1), "Something::create\\(\\) error: it broke");
+    const auto lines = QELTest::readLines(kLogFileName);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "before");
+    EXPECT_EQ(lines[1], "Something::create() error: it broke");
+}

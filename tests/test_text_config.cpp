@@ -1,0 +1,167 @@
+// The line and word helpers and the configuration file built on them.
+#include "core/config.h"
+#include "core/text.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace QELEngine;
+
+TEST(TextHelpers, Words)
+{
+    struct Case {
+        const char* line;
+        int n;
+        const char* word;
+    } cases[] = {
+        {"a  b", 2, "b"},               // runs of spaces are one separator
+        {"a\tb", 1, "a\tb"},            // a tab belongs to the word
+        {"a b", 3, ""},
+        {"", 1, ""},
+        {"a b", 0, ""},
+        {"a b", -1, ""},
+        {"  \tkey = 5", 1, "key"},      // leading spaces and tabs are skipped
+        {"\t key = 5", 3, "5"},
+        {"key = 5 ", 3, "5"},
+        {"key = 5 ", 4, ""},            // trailing space: no fourth word
+        {"   ", 1, ""},
+        {"one", 1, "one"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(getWord(c.line, c.n), c.word) << "'" << c.line << "' word " << c.n;
+
+    struct CountCase {
+        const char* line;
+        int count;
+    } counts[] = {
+        {"", 0}, {"   ", 0}, {" a b ", 2}, {"a", 1}, {"a  b   c", 3},
+        {"a\tb c", 2},
+        {"\ta b", 2}, // only spaces are skipped in front when counting
+    };
+    for (const CountCase& c : counts)
+        EXPECT_EQ(wordCount(c.line), c.count) << "'" << c.line << "'";
+
+    EXPECT_FLOAT_EQ(getWordFloat("speed = 2.5", 3), 2.5f);
+    EXPECT_FLOAT_EQ(getWordFloat("speed =", 3), 0);
+    EXPECT_FLOAT_EQ(getWordFloat("speed = fast", 3), 0);
+    EXPECT_EQ(intToString(-42), "-42");
+    EXPECT_EQ(intToString(0), "0");
+}
+
+TEST(TextHelpers, Extensions)
+{
+    struct Case {
+        const char* name;
+        const char* extension;
+    } cases[] = {
+        {"dir/file.ogg", "ogg"},
+        {"a.b.png", "png"},
+        {"", "UNKNOWN_EXT"},
+        {"name.", ""},
+        {"photo.JPG", "JPG"}, // no case folding
+        {"README", "README"}, // no dot: matches no known extension
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(getExtension(c.name), c.extension) << "'" << c.name << "'";
+}
+
+TEST(TextHelpers, ReadLine)
+{
+    QELTest::TempDir dir;
+    dir.write("lines.txt", "first\nsecond\r\n\nlast");
+    FILE* file = std::fopen("lines.txt", "r");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(readLine(file), "first");
+    EXPECT_EQ(readLine(file), "second"); // CRLF reads like LF
+    EXPECT_EQ(readLine(file), "");
+    EXPECT_EQ(readLine(file), "last");   // a last line without a line break
+    EXPECT_TRUE(std::feof(file));
+    EXPECT_EQ(readLine(file), "");
+    std::fclose(file);
+
+    // A file that ends with a line break yields one more empty line.
+    dir.write("ends.txt", "only\n");
+    file = std::fopen("ends.txt", "r");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(readLine(file), "only");
+    EXPECT_FALSE(std::feof(file));
+    EXPECT_EQ(readLine(file), "");
+    EXPECT_TRUE(std::feof(file));
+    std::fclose(file);
+
+    EXPECT_EQ(readLine(nullptr), "");
+}
+
+TEST(Config, ReadsEntriesAsTheFileHasThem)
+{
+    QELTest::TempDir dir;
+    dir.write("settings.txt",
+              "# window_height = 999\n"
+              "window_width = 1024 # trailing words ignored\n"
+              "  spaced = 7\n"
+              "\t\ttabbed = 8\n"
+              "joined=9\n"
+              "two words\n"
+              "\n"
+              " # = 3\n"
+              "dup = 1\n"
+              "dup = 2\n"
+              "flag = true\n"
+              "level = 2\n"
+              "neg = -5\n"
+              "last = 11");
+    Config* config = Config::create("settings.txt");
+    ASSERT_NE(config, nullptr);
+
+    struct Case {
+        const char* key;
+        int value;
+        bool flag;
+    } cases[] = {
+        {"window_width", 1024, true},
+        {"window_height", 0, false}, // commented out
+        {"spaced", 7, true},
+        {"tabbed", 8, true},
+        {"joined=9", 0, false},      // one word: ignored
+        {"joined", 0, false},
+        {"two", 0, false},           // two words: ignored
+        {"#", 3, true},              // a space first: not a comment
+        {"dup", 1, true},            // the first of duplicates wins
+        {"flag", 0, false},          // "true" is not a number
+        {"level", 2, true},          // any non-zero value is true
+        {"neg", -5, true},
+        {"last", 11, true},          // last line without a line break
+        {"missing", 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(config->getInt(c.key), c.value) << c.key;
+        EXPECT_EQ(config->getBool(c.key), c.flag) << c.key;
+    }
+
+    const std::size_t entryCount = config->entries().size();
+    config->setInt("missing_key", 5); // a missing key is not added
+    EXPECT_EQ(config->entries().size(), entryCount);
+    EXPECT_EQ(config->getInt("missing_key"), 0);
+
+    config->setInt("dup", 40); // writes act on the first entry too
+    EXPECT_EQ(config->getInt("dup"), 40);
+    EXPECT_EQ(config->entries()[config->entries().size() - 5].value, "2");
+    config->setBool("level", false);
+    EXPECT_FALSE(config->getBool("level"));
+    EXPECT_EQ(config->getInt("level"), 0);
+    config->setBool("level", true);
+    EXPECT_EQ(config->getInt("level"), 1);
+
+    // Later calls keep the first instance and ignore their argument.
+    EXPECT_EQ(Config::create("does_not_exist.txt"), config);
+    EXPECT_EQ(Config::get(), config);
+}
+
+TEST(Config, MissingFileIsFatal)
+{
+    QELTest::TempDir dir;
+    EXPECT_EXIT(Config::create("qel_conf.txt"), testing::ExitedWithCode(1),
+                "Config::create\\(\\) error: config file 'qel_conf.txt' not found");
+}

@@ -1,0 +1,162 @@
+// Window creation in windowed and fullscreen mode, on the test display.
+#include "core/engine.h"
+#include "core/log.h"
+#include "gl/gl.h"
+#include "platform/win32.h"
+#include "platform/window_system.h"
+#include "support/test_support.h"
+#include "support/x_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+using namespace QELEngine;
+
+namespace {
+
+struct Geometry {
+    int width = -1, height = -1;
+};
+
+Geometry windowGeometry(unsigned long window)
+{
+    const std::string text = QELTest::xdotool("getwindowgeometry --shell " + std::to_string(window));
+    Geometry g;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.rfind("WIDTH=", 0) == 0)
+            g.width = std::stoi(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0)
+            g.height = std::stoi(line.substr(7));
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return g;
+}
+
+Engine* startWith(const std::string& config)
+{
+    std::ofstream("qel_conf.txt") << config;
+    return Engine::create();
+}
+
+} // namespace
+
+TEST(WindowCreation, WindowedClientAreaIsTheRequestedSize)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    Engine* engine = startWith(QELTest::windowConfig(800, 600));
+    const unsigned long window = QELTest::waitForWindow("QEL engine", getpid());
+    ASSERT_NE(window, 0u);
+    const Geometry g = windowGeometry(window);
+    EXPECT_EQ(g.width, 800);
+    EXPECT_EQ(g.height, 600);
+    EXPECT_EQ(engine->windowSystem->width, 800);
+    EXPECT_EQ(engine->windowSystem->height, 600);
+
+    // The outer rectangle of an overlapped window is larger by frame and caption.
+    win32::RECT rect{0, 0, 800, 600};
+    win32::AdjustWindowRectEx(&rect, win32::WS_OVERLAPPEDWINDOW, win32::FALSE,
+                              win32::WS_EX_APPWINDOW | win32::WS_EX_WINDOWEDGE);
+    EXPECT_LT(rect.left, 0);
+    EXPECT_LT(rect.top, rect.left); // the caption is above
+    EXPECT_GT(rect.right, 800);
+    EXPECT_GT(rect.bottom, 600);
+    win32::RECT popup{0, 0, 800, 600};
+    win32::AdjustWindowRectEx(&popup, win32::WS_POPUP, win32::FALSE, win32::WS_EX_APPWINDOW);
+    EXPECT_EQ(popup.left, 0);
+    EXPECT_EQ(popup.bottom, 600);
+
+    // The log block of a successful creation is exactly four lines.
+    const auto lines = QELTest::readLines(kLogFileName);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[2], "WindowSystem::create()");
+    EXPECT_EQ(lines[3], "{");
+    EXPECT_EQ(lines[4], "}");
+    EXPECT_EQ(lines[5], "");
+}
+
+TEST(WindowCreation, FullscreenModeTheDisplayCannotTakeGivesANormalWindow)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    // The test display runs at 1280 x 1024 only.
+    Engine* engine = startWith(QELTest::windowConfig(800, 600, true));
+    const unsigned long window = QELTest::waitForWindow("QEL engine", getpid());
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(engine->windowSystem->fullscreen); // requested, though not granted
+    const Geometry g = windowGeometry(window);
+    EXPECT_EQ(g.width, 800);
+    EXPECT_EQ(g.height, 600);
+    EXPECT_TRUE(engine->running);
+
+    // Shut-down raises the cursor count once in fullscreen mode: it was 0.
+    engine->destroy();
+    EXPECT_EQ(win32::ShowCursor(win32::FALSE), 0);
+    delete engine;
+}
+
+TEST(WindowCreation, FullscreenModeTheDisplayTakesCoversTheScreen)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    Engine* engine = startWith(QELTest::windowConfig(1280, 1024, true));
+    const unsigned long window = QELTest::waitForWindow("QEL engine", getpid());
+    ASSERT_NE(window, 0u);
+    const Geometry g = windowGeometry(window);
+    EXPECT_EQ(g.width, 1280);
+    EXPECT_EQ(g.height, 1024);
+    int x = -1, y = -1;
+    QELTest::windowPosition(window, x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(engine->windowSystem->width, 1280);
+}
+
+TEST(WindowCreation, PixelFormatFollowsTheSettings)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    startWith(QELTest::windowConfig(320, 240)); // 32 colour bits, 24 depth bits
+    GLint depthBits = 0, redBits = 0, doubleBuffer = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_RED_BITS, &redBits);
+    glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffer);
+    EXPECT_GE(depthBits, 24);
+    EXPECT_EQ(redBits, 8);
+    EXPECT_TRUE(doubleBuffer);
+
+    // Descriptors that no format can serve.
+    win32::PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof pfd;
+    pfd.nVersion = 1;
+    pfd.dwFlags = win32::PFD_DRAW_TO_WINDOW | win32::PFD_DOUBLEBUFFER; // no OpenGL
+    EXPECT_EQ(win32::ChoosePixelFormat(WindowSystem::get()->deviceContext, &pfd), 0);
+    pfd.dwFlags |= win32::PFD_SUPPORT_OPENGL;
+    pfd.iPixelType = 1; // colour-index
+    EXPECT_EQ(win32::ChoosePixelFormat(WindowSystem::get()->deviceContext, &pfd), 0);
+    // A window's format is set once.
+    pfd.iPixelType = win32::PFD_TYPE_RGBA;
+    const int format = win32::ChoosePixelFormat(WindowSystem::get()->deviceContext, &pfd);
+    ASSERT_NE(format, 0);
+    EXPECT_EQ(win32::SetPixelFormat(WindowSystem::get()->deviceContext, format, &pfd), win32::FALSE);
+}
+
+TEST(WindowCreation, ClosingTheWindowEndsTheProgramWithCodeZero)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    dir.write("qel_conf.txt", QELTest::windowConfig(320, 240));
+    QELTest::Process qel({QEL_BINARY}, dir.path());
+    const unsigned long window = QELTest::waitForWindow("QEL engine", qel.pid());
+    ASSERT_NE(window, 0u);
+    QELTest::requestClose(window);
+    const QELTest::ProcessResult result = qel.wait(20);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
