@@ -1,0 +1,71 @@
+#pragma once
+// The GUI's singleton: the skin textures, the bitmap font and the top-level
+// widgets, drawn over the finished frame once per frame.
+#include "math/vector.h"
+
+#include <string>
+#include <vector>
+
+namespace QELEngine {
+
+class GLTexture;
+class Widget;
+
+// A bitmap font from a 16 x 16 sheet of equal square cells: byte b is the
+// cell in column b % 16 and row b / 16, counted from the sheet's top-left.
+// Each byte has a display list that draws its cell as a 1 x 1 quad and
+// advances the pen by 0.8, so neighbouring glyphs overlap by a fifth of a
+// cell. The sheet's colours are expected premultiplied by alpha.
+class Font {
+public:
+    // Loads the sheet (fatal when missing) and compiles the 256 lists.
+    explicit Font(const std::string& fileName);
+    // Deletes the lists and the texture.
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    GLTexture* texture = nullptr; // owned
+    unsigned int glyphs[256] = {}; // display-list names, by byte value
+};
+
+class GUISystem {
+public:
+    // First call loads the skin from `skinDir` ("/window.png" and the other
+    // skin images, "/font.png" for the font); later calls return the
+    // instance and ignore the argument.
+    static GUISystem* create(const std::string& skinDir);
+    // The instance, or null before create and after destruction.
+    static GUISystem* get();
+    // Deletes the skin textures and the font; the widgets are the
+    // application's and are left alone.
+    ~GUISystem();
+    GUISystem(const GUISystem&) = delete;
+    GUISystem& operator=(const GUISystem&) = delete;
+
+    // Draws every non-null top-level widget in insertion order; widgets
+    // react to the frame's input while they draw.
+    void render();
+
+    GLTexture* windowTexture = nullptr;
+    GLTexture* buttonTexture = nullptr;
+    GLTexture* buttonPressedTexture = nullptr;
+    GLTexture* checkBoxTexture = nullptr;
+    GLTexture* checkBoxCheckedTexture = nullptr;
+    GLTexture* sliderTexture = nullptr; // loaded for skins that have one; no widget uses it
+    Font* font = nullptr;
+    float alpha = 1.0f; // opacity of the whole GUI
+    std::vector<Widget*> widgets; // not owned; the application appends to it
+
+private:
+    GUISystem() = default;
+};
+
+// Draws `text` on one line with its top-left corner at window pixel (x, y),
+// each glyph `size` pixels square and the pen advancing 0.8 * size per
+// byte: n bytes cover 0.8 * size * (n - 1) + size pixels. No wrapping,
+// kerning or clipping.
+void drawText(const Font* font, int x, int y, int size, const std::string& text, const Vec3& color,
+              float alpha);
+
+} // namespace QELEngine

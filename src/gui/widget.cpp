@@ -1,0 +1,254 @@
+#include "gui/widget.h"
+
+#include "gui/gui_draw.h"
+#include "gui/gui_system.h"
+#include "platform/window_system.h"
+
+namespace QELEngine {
+
+namespace {
+
+const Vec3 kTextColor(1, 1, 1);
+
+} // namespace
+
+void Widget::addChild(Widget* child)
+{
+    child->setParent(this);
+    children.push_back(child);
+}
+
+void Widget::removeChild(Widget* child)
+{
+    for (Widget*& entry : children) {
+        if (entry == child) {
+            entry = nullptr;
+            child->setParent(nullptr);
+            return;
+        }
+    }
+}
+
+bool Widget::isDown()
+{
+    return isMouseOver() && WindowSystem::get()->buttons[0] && visible;
+}
+
+bool Widget::wasPressed()
+{
+    const WindowSystem* ws = WindowSystem::get();
+    return isMouseOver() && ws->buttons[0] && !ws->prevButtons[0];
+}
+
+bool Widget::wasReleased()
+{
+    const WindowSystem* ws = WindowSystem::get();
+    return isMouseOver() && !ws->buttons[0] && ws->prevButtons[0];
+}
+
+bool Widget::isMouseOver()
+{
+    const WindowSystem* ws = WindowSystem::get();
+    if (ws->pointerCaptured)
+        return false;
+    const int left = getX(), top = getY();
+    return left < ws->pointerX && ws->pointerX < left + width && top < ws->pointerY &&
+           ws->pointerY < top + height && visible;
+}
+
+void Widget::draw()
+{
+}
+
+void Widget::noop()
+{
+}
+
+void Widget::setPosition(int newX, int newY)
+{
+    x = newX;
+    y = newY;
+}
+
+int Widget::getX()
+{
+    return parent ? parent->getX() + x : x;
+}
+
+int Widget::getY()
+{
+    return parent ? parent->getY() + y : y;
+}
+
+void Widget::setSize(int newWidth, int newHeight)
+{
+    width = newWidth;
+    height = newHeight;
+}
+
+int Widget::getWidth()
+{
+    return width;
+}
+
+int Widget::getHeight()
+{
+    return height;
+}
+
+Widget* Widget::getParent()
+{
+    return parent;
+}
+
+void Widget::setParent(Widget* newParent)
+{
+    parent = newParent;
+}
+
+void Widget::setVisible(bool newVisible)
+{
+    visible = newVisible;
+}
+
+bool Widget::toggleVisible()
+{
+    visible = !visible;
+    return visible;
+}
+
+bool Widget::isVisible()
+{
+    return visible;
+}
+
+void Widget::drawChildren()
+{
+    // By index: a child's draw may add children.
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (Widget* child = children[i]) {
+            child->setVisible(visible);
+            child->draw();
+        }
+    }
+}
+
+WidgetWindow::WidgetWindow()
+{
+    width = 400;
+    height = 300;
+}
+
+void WidgetWindow::draw()
+{
+    if (isDown()) {
+        const WindowSystem* ws = WindowSystem::get();
+        x += ws->pointerX - ws->prevPointerX;
+        y += ws->pointerY - ws->prevPointerY;
+    }
+    if (visible)
+        drawSkinQuad(GUISystem::get()->windowTexture, getX(), getY(), width, height);
+    drawChildren();
+}
+
+WidgetButton::WidgetButton(const std::string& buttonText) : text(buttonText)
+{
+    width = 20 * static_cast<int>(text.size());
+    height = 30;
+}
+
+WidgetButton::TextPlacement WidgetButton::textPlacement()
+{
+    const int size = static_cast<int>(height * 0.5);
+    const double textWidth = static_cast<double>(text.size()) * size * 0.8;
+    return {static_cast<int>(getX() + (width - textWidth) * 0.5), static_cast<int>(getY() + (height - size) * 0.5),
+            size};
+}
+
+void WidgetButton::draw()
+{
+    if (!visible)
+        return;
+    const GUISystem* gui = GUISystem::get();
+    drawSkinQuad(isDown() ? gui->buttonPressedTexture : gui->buttonTexture, getX(), getY(), width, height);
+    const TextPlacement place = textPlacement();
+    drawText(gui->font, place.x, place.y, place.size, text, kTextColor, gui->alpha);
+    drawChildren();
+}
+
+WidgetCheckBox::WidgetCheckBox(const std::string& boxText) : text(boxText)
+{
+    width = 15;
+    height = 15;
+}
+
+void WidgetCheckBox::draw()
+{
+    if (!visible)
+        return;
+    if (wasReleased())
+        checked = !checked;
+    const GUISystem* gui = GUISystem::get();
+    drawSkinQuad(checked ? gui->checkBoxCheckedTexture : gui->checkBoxTexture, getX(), getY(), width, height);
+    drawChildren();
+    drawText(gui->font, getX() + width, getY(), static_cast<int>(height * 0.8), text, kTextColor, gui->alpha);
+}
+
+WidgetLabel::WidgetLabel(const std::string& labelText) : text(labelText)
+{
+    width = 15 * static_cast<int>(text.size());
+    height = 15;
+}
+
+void WidgetLabel::draw()
+{
+    if (!visible)
+        return;
+    const GUISystem* gui = GUISystem::get();
+    drawText(gui->font, getX(), getY(), height, text, kTextColor, gui->alpha);
+}
+
+void WidgetLabel::setText(const std::string& labelText)
+{
+    text = labelText;
+    width = height * static_cast<int>(text.size());
+}
+
+void WidgetRadioGroup::draw()
+{
+    if (!visible)
+        return;
+    int selected = -1;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        WidgetCheckBox* option = options[i];
+        if (!option)
+            continue;
+        if (option->wasPressed()) {
+            option->checked = false;
+            selected = static_cast<int>(i);
+            break;
+        }
+        if (option->checked)
+            selected = static_cast<int>(i);
+    }
+    if (selected >= 0) {
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            if (options[i] && static_cast<int>(i) != selected)
+                options[i]->checked = false;
+        }
+    }
+    for (WidgetCheckBox* option : options) {
+        if (option) {
+            option->setVisible(true);
+            option->draw();
+        }
+    }
+}
+
+void WidgetRadioGroup::addOption(WidgetCheckBox* option)
+{
+    option->setParent(this);
+    options.push_back(option);
+}
+
+} // namespace QELEngine
