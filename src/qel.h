@@ -14,6 +14,8 @@
 #include "gl/il_system.h"
 #include "gl/shader.h"
 #include "gl/texture.h"
+#include "gui/gui_system.h"
+#include "gui/widget.h"
 #include "math/geometry.h"
 #include "math/matrix.h"
 #include "math/vector.h"

@@ -7,6 +7,7 @@
 #include "gl/gl.h"
 #include "gl/gl_system.h"
 #include "gl/il_system.h"
+#include "gui/gui_system.h"
 #include "platform/window_system.h"
 #include "scene/resource_manager.h"
 
@@ -67,6 +68,8 @@ void Engine::frame()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (overlayEnabled && overlayCallback)
         overlayCallback();
+    if (GUISystem* gui = GUISystem::get())
+        gui->render();
     glFlush();
 }
 
@@ -82,6 +85,7 @@ void Engine::run()
 
 void Engine::destroy()
 {
+    delete GUISystem::get(); // first, while the GL context still exists
     delete ilSystem; // no library shut-down call is made
     ilSystem = nullptr;
     if (glSystem) {
