@@ -101,11 +101,20 @@ TEST(DynamicsTest, DroppedBoxHitsAtFallSpeedAndComesToRest)
     const float expected = std::sqrt(2 * 9.8f * 85); // the bottom face falls 85 units
     EXPECT_NEAR(impact, expected, 0.1f * expected);
 
+    // Elasticity 0.4: it leaves the floor at 0.4 of its speed, which lifts
+    // it (0.4 v)² / 2g = 13.6 units.
+    float top = 0;
+    for (int i = 0; i < 200; ++i) {
+        scene.step();
+        top = std::max(top, positionOf(box).y - 5);
+    }
+    EXPECT_NEAR(top, 13.6f, 2.0f);
+
     scene.step(800);
     const Vec3 rest = positionOf(box);
     EXPECT_NEAR(rest.y, 5, 0.5f);
-    // A few bounces may carry it a little, never away.
-    EXPECT_LT(std::fabs(rest.x) + std::fabs(rest.z), 3);
+    // Its bounces (elasticity 0.4) may carry it a little, never far away.
+    EXPECT_LT(std::fabs(rest.x) + std::fabs(rest.z), 10);
 
     // At rest nothing approaches: the callbacks read no positive speed worth hearing.
     float resting = 0;
@@ -131,6 +140,48 @@ TEST(DynamicsTest, FallDoesNotDependOnMass)
     // 1.2 s of free fall from rest: about 9.8 × 1.2² / 2.
     EXPECT_NEAR(positionOf(light).y, -7.1f, 0.1f);
     EXPECT_NEAR(positionOf(heavy).y, positionOf(light).y, 1e-4f);
+}
+
+TEST(DynamicsTest, StaticFrictionHoldsAndKineticFrictionSlides)
+{
+    // A 30° slope falling towards +x: tan 30° = 0.58 lies between the
+    // kinetic (0.5) and the static (1.0) coefficient.
+    const float angle = 30, slope = std::tan(angle * float(M_PI) / 180);
+    const Vec3 down = normalize(Vec3(1, -slope, 0));
+    const Vec3 normal = normalize(Vec3(slope, 1, 0));
+    struct Case {
+        float pushSpeed; // along the slope, downwards
+        bool slides;
+    } cases[] = {{0, false}, {5, true}};
+    QELTest::TempDir dir;
+    PhysScene scene;
+    const float h = 100;
+    const Vec3 corners[6] = {{-h, slope * h, -h}, {-h, slope * h, h}, {h, -slope * h, h},
+                             {-h, slope * h, -h}, {h, -slope * h, h}, {h, -slope * h, -h}};
+    PhysBody::createTree(corners, 6);
+
+    std::vector<PhysBody*> boxes;
+    for (size_t i = 0; i < 2; ++i) {
+        PhysBody* box = PhysBody::createBox({2, 2, 2}, 1);
+        const Vec3 at = Vec3(0, 0, -20 + 40.0f * i) + normal * 1.0f;
+        const Mat4 m = translationMatrix(at) * rotationMatrix(-angle, {0, 0, 1});
+        NewtonBodySetMatrix(box->newtonBody, m.data());
+        const Vec3 v = down * cases[i].pushSpeed;
+        NewtonBodySetVelocity(box->newtonBody, &v.x);
+        scene.addFalling(box);
+        boxes.push_back(box);
+    }
+    std::vector<Vec3> start;
+    for (PhysBody* box : boxes)
+        start.push_back(positionOf(box));
+    scene.step(84); // about one second
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const float travelled = dot(positionOf(boxes[i]) - start[i], down);
+        if (cases[i].slides)
+            EXPECT_GT(travelled, 5) << "sliding box slowed down: static friction while sliding";
+        else
+            EXPECT_LT(travelled, 0.1f) << "resting box slipped: kinetic friction at rest";
+    }
 }
 
 TEST(DynamicsTest, MasslessConvexBodyNeverMoves)

@@ -179,15 +179,9 @@ std::vector<btVector3> collisionVertices(const btConvexHullComputer& hull)
                                   reduced.getVertexPointer() + reduced.numVertices());
 }
 
-// Face contacts: with their faces known, boxes and hulls touch a face or a
-// triangle with a whole patch of points in the first step, instead of one
-// point per step that tips a body landing flat.
 btConvexHullShape* newHullShape(const std::vector<btVector3>& points)
 {
-    btConvexHullShape* hull = new btConvexHullShape(&points[0].getX(), int(points.size()), sizeof(btVector3));
-    if (points.size() >= 4)
-        hull->initializePolyhedralFeatures();
-    return hull;
+    return new btConvexHullShape(&points[0].getX(), int(points.size()), sizeof(btVector3));
 }
 
 } // namespace
@@ -196,9 +190,7 @@ NewtonCollision* NewtonCreateBox(const NewtonWorld* world, float dx, float dy, f
 {
     NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Box);
     const btVector3 size(std::fabs(dx), std::fabs(dy), std::fabs(dz));
-    btBoxShape* box = new btBoxShape(size * btScalar(0.5));
-    box->initializePolyhedralFeatures();
-    c->shape.reset(box);
+    c->shape.reset(new btBoxShape(size * btScalar(0.5)));
     const btVector3 sq = size * size;
     c->inertia = btVector3(sq.y() + sq.z(), sq.x() + sq.z(), sq.x() + sq.y()) / 12;
     return c;

@@ -105,8 +105,11 @@ NewtonWorld::NewtonWorld()
 {
     // No force acts unless a force callback sets it.
     dynamics.setGravity(btVector3(0, 0, 0));
-    // Face contacts for shapes that know their faces (newton_shapes.cpp).
-    dynamics.getDispatchInfo().m_enableSatConvex = true;
+    // A convex body meeting a face or a triangle gets a patch of contact
+    // points in its first step (Bullet perturbs the shape and repeats the
+    // closest-point search while fewer than three points are known), so a
+    // box landing flat lands flat instead of tipping over one corner.
+    configuration.setConvexConvexMultipointIterations(3, 3);
     material.world = this;
 }
 
