@@ -1,0 +1,79 @@
+#include "audio/al_sound.h"
+
+#include "core/log.h"
+#include "core/text.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <climits>
+#include <cstdio>
+
+namespace QELEngine {
+
+ALSound* ALSound::create(const std::string& path)
+{
+    ALSound* sound = new ALSound();
+    const std::string prefix = "ALSound::create() error: sound file " + path;
+
+    if (getExtension(path) != "ogg")
+        fatalError(prefix + " is not a OGG file");
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        fatalError(prefix + " not found");
+
+    OggVorbis_File stream;
+    if (ov_open(file, &stream, nullptr, 0) < 0) {
+        std::fclose(file);
+        fatalError(prefix + " is not a valid OGG file");
+    }
+    const vorbis_info* info = ov_info(&stream, -1);
+    const ogg_int64_t frames = ov_pcm_total(&stream, -1);
+    if (!info || frames < 0) {
+        ov_clear(&stream);
+        fatalError(prefix + " is not a valid OGG file");
+    }
+    // An OpenAL buffer holds one or two channels; a file with more would be
+    // uploaded as stereo and play as noise.
+    const ogg_int64_t bytes = frames * info->channels * 2;
+    if (info->channels > 2 || bytes > INT_MAX) {
+        ov_clear(&stream);
+        fatalError(prefix + " could not be loaded");
+    }
+
+    sound->format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    sound->frequency = int(info->rate);
+    sound->size = int(bytes);
+    // Zero-filled, so a stream that ends early uploads silence after it.
+    sound->data = new short[sound->size / 2 + 1]();
+
+    char* out = reinterpret_cast<char*>(sound->data);
+    int done = 0;
+    while (done < sound->size) {
+        int section = 0;
+        const long got = ov_read(&stream, out + done, sound->size - done, 0, 2, 1, &section);
+        if (got <= 0)
+            break;
+        done += int(got);
+    }
+    ov_clear(&stream); // closes the file too
+
+    // Clear an error left by an earlier call so that only the upload is judged.
+    alGetError();
+    alGenBuffers(1, &sound->buffer);
+    alBufferData(sound->buffer, sound->format, sound->data, sound->size, sound->frequency);
+    if (alGetError() != AL_NO_ERROR)
+        fatalError(prefix + " could not be loaded");
+    return sound;
+}
+
+ALuint* createSource(ALSound* sound)
+{
+    ALuint* source = new ALuint(0);
+    alGenSources(1, source);
+    alSourcei(*source, AL_BUFFER, ALint(sound->buffer));
+    alSourcef(*source, AL_MIN_GAIN, 0.0f);
+    alSourcef(*source, AL_MAX_GAIN, 1.0f);
+    return source;
+}
+
+} // namespace QELEngine

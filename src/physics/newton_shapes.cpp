@@ -1,0 +1,336 @@
+// Collision shapes of the physics interface over Bullet: boxes, ellipsoids,
+// convex hulls and static triangle meshes, with their mass properties.
+#include "physics/newton_internal.h"
+
+#include <BulletCollision/CollisionShapes/btShapeHull.h>
+#include <LinearMath/btConvexHullComputer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace QELEngine {
+
+namespace {
+
+// A hull with more vertices than this is replaced by the hull of its
+// supporting vertices in 42 directions, itself made of the hull's own
+// vertices. Contact cost grows with the vertex count (a 500-point torus
+// costs several times a 40-point one) while the shape barely changes.
+constexpr int kMaxHullVertices = 42;
+
+// A centre of mass closer than this to the shape's origin counts as on it.
+constexpr btScalar kCentreEpsilon = btScalar(1e-6);
+
+// Ellipsoid with three radii. Bullet's own scaled spheres are only
+// approximate (their support point is not the ellipsoid's); this one is
+// exact up to the collision margin: the core ellipsoid is shrunk by the
+// margin, which is added back around it.
+class EllipsoidShape : public btConvexInternalShape {
+public:
+    explicit EllipsoidShape(const btVector3& radii) : radii_(radii)
+    {
+        m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE;
+        const btScalar smallest = std::min(radii.x(), std::min(radii.y(), radii.z()));
+        setMargin(std::min(getMargin(), smallest * btScalar(0.5)));
+        updateCore();
+    }
+
+    void setMargin(btScalar margin) override
+    {
+        btConvexInternalShape::setMargin(margin);
+        updateCore();
+    }
+
+    btVector3 localGetSupportingVertexWithoutMargin(const btVector3& dir) const override
+    {
+        // The point of the ellipsoid x²/a² + y²/b² + z²/c² = 1 whose normal is dir.
+        const btVector3 scaled = dir * core_;
+        const btScalar len = scaled.length();
+        if (len < SIMD_EPSILON)
+            return btVector3(0, 0, 0);
+        return scaled * core_ / len;
+    }
+
+    void batchedUnitVectorGetSupportingVertexWithoutMargin(const btVector3* vectors, btVector3* out,
+                                                           int count) const override
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = localGetSupportingVertexWithoutMargin(vectors[i]);
+    }
+
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override
+    {
+        // Half extent along world axis i: the length of row i of R·diag(radii).
+        const btMatrix3x3& r = t.getBasis();
+        btVector3 extent;
+        for (int i = 0; i < 3; ++i)
+            extent[i] = (r[i] * core_).length() + getMargin();
+        aabbMin = t.getOrigin() - extent;
+        aabbMax = t.getOrigin() + extent;
+    }
+
+    void calculateLocalInertia(btScalar mass, btVector3& inertia) const override
+    {
+        const btVector3 sq = radii_ * radii_;
+        inertia = btVector3(sq.y() + sq.z(), sq.x() + sq.z(), sq.x() + sq.y()) * (mass / 5);
+    }
+
+    const char* getName() const override { return "Ellipsoid"; }
+
+private:
+    void updateCore()
+    {
+        const btScalar m = getMargin();
+        core_ = btVector3(std::max(radii_.x() - m, btScalar(0)), std::max(radii_.y() - m, btScalar(0)),
+                          std::max(radii_.z() - m, btScalar(0)));
+    }
+
+    btVector3 radii_;
+    btVector3 core_;
+};
+
+NewtonCollision* newCollision(const NewtonWorld* world, NewtonCollision::Kind kind)
+{
+    NewtonWorld* w = const_cast<NewtonWorld*>(world);
+    NewtonCollision* c = new NewtonCollision();
+    c->world = w;
+    c->kind = kind;
+    w->collisions.push_back(c);
+    return c;
+}
+
+// Centre of mass and principal moments per unit mass (about the centre,
+// along the shape's axes) of a computed hull, summed
+// over tetrahedra from an inner reference point to each hull triangle.
+// False when the points span no volume.
+bool hullMassProperties(const btConvexHullComputer& hull, btVector3& centre, btVector3& inertia)
+{
+    btVector3 ref(0, 0, 0);
+    for (int i = 0; i < hull.vertices.size(); ++i)
+        ref += hull.vertices[i];
+    ref /= btScalar(hull.vertices.size());
+
+    double volume = 0;
+    double first[3] = {0, 0, 0};  // ∫ x, ∫ y, ∫ z
+    double second[3] = {0, 0, 0}; // ∫ x², ∫ y², ∫ z²
+    for (int f = 0; f < hull.faces.size(); ++f) {
+        const btConvexHullComputer::Edge* start = &hull.edges[hull.faces[f]];
+        const btVector3 a = hull.vertices[start->getSourceVertex()] - ref;
+        const btConvexHullComputer::Edge* e = start->getNextEdgeOfFace();
+        btVector3 b = hull.vertices[e->getSourceVertex()] - ref;
+        for (e = e->getNextEdgeOfFace(); e != start; e = e->getNextEdgeOfFace()) {
+            const btVector3 c = hull.vertices[e->getSourceVertex()] - ref;
+            const double v = double(a.dot(b.cross(c))) / 6.0;
+            volume += v;
+            for (int k = 0; k < 3; ++k) {
+                const double x = a[k], y = b[k], z = c[k];
+                first[k] += v * (x + y + z) / 4.0;
+                second[k] += v * (x * x + y * y + z * z + x * y + x * z + y * z) / 10.0;
+            }
+            b = c;
+        }
+    }
+    if (std::fabs(volume) < 1e-12)
+        return false;
+    // Faces may wind either way; the ratios below do not care.
+    double c[3], s[3];
+    for (int k = 0; k < 3; ++k) {
+        c[k] = first[k] / volume;
+        s[k] = second[k] / volume - c[k] * c[k]; // ∫ (x - cx)² / V
+    }
+    centre = ref + btVector3(btScalar(c[0]), btScalar(c[1]), btScalar(c[2]));
+    inertia = btVector3(btScalar(s[1] + s[2]), btScalar(s[0] + s[2]), btScalar(s[0] + s[1]));
+    return true;
+}
+
+// Mass properties of points that span no volume: those of their bounding
+// box around their mean, so that a flat or degenerate hull still gets a
+// finite, positive inertia.
+void boundsMassProperties(const std::vector<btVector3>& points, btVector3& centre, btVector3& inertia)
+{
+    btVector3 lo = points[0], hi = points[0], sum(0, 0, 0);
+    for (const btVector3& p : points) {
+        lo.setMin(p);
+        hi.setMax(p);
+        sum += p;
+    }
+    centre = sum / btScalar(points.size());
+    const btVector3 d = hi - lo;
+    inertia = btVector3(d.y() * d.y() + d.z() * d.z(), d.x() * d.x() + d.z() * d.z(),
+                        d.x() * d.x() + d.y() * d.y()) / 12;
+}
+
+// The vertices a hull's collision shape is made of: the hull's own, or
+// the reduced set when there are too many.
+std::vector<btVector3> collisionVertices(const btConvexHullComputer& hull)
+{
+    std::vector<btVector3> vertices(hull.vertices.size());
+    for (int i = 0; i < hull.vertices.size(); ++i)
+        vertices[i] = hull.vertices[i];
+    if (int(vertices.size()) <= kMaxHullVertices)
+        return vertices;
+
+    btConvexHullShape full(&vertices[0].getX(), int(vertices.size()), sizeof(btVector3));
+    full.setMargin(0);
+    btShapeHull reduced(&full);
+    if (!reduced.buildHull(0) || reduced.numVertices() < 4)
+        return vertices;
+    return std::vector<btVector3>(reduced.getVertexPointer(),
+                                  reduced.getVertexPointer() + reduced.numVertices());
+}
+
+btConvexHullShape* newHullShape(const std::vector<btVector3>& points)
+{
+    return new btConvexHullShape(&points[0].getX(), int(points.size()), sizeof(btVector3));
+}
+
+} // namespace
+
+NewtonCollision* NewtonCreateBox(const NewtonWorld* world, float dx, float dy, float dz, const float*)
+{
+    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Box);
+    const btVector3 size(std::fabs(dx), std::fabs(dy), std::fabs(dz));
+    c->shape.reset(new btBoxShape(size * btScalar(0.5)));
+    const btVector3 sq = size * size;
+    c->inertia = btVector3(sq.y() + sq.z(), sq.x() + sq.z(), sq.x() + sq.y()) / 12;
+    return c;
+}
+
+NewtonCollision* NewtonCreateSphere(const NewtonWorld* world, float radiusX, float radiusY, float radiusZ,
+                                    const float*)
+{
+    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Ellipsoid);
+    const btVector3 radii(std::fabs(radiusX), std::fabs(radiusY), std::fabs(radiusZ));
+    if (radii.x() == radii.y() && radii.y() == radii.z())
+        c->shape.reset(new btSphereShape(radii.x()));
+    else
+        c->shape.reset(new EllipsoidShape(radii));
+    const btVector3 sq = radii * radii;
+    c->inertia = btVector3(sq.y() + sq.z(), sq.x() + sq.z(), sq.x() + sq.y()) / 5;
+    return c;
+}
+
+NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, const float* vertexCloud,
+                                        int strideInBytes, const float*)
+{
+    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Hull);
+    std::vector<btVector3> points;
+    const char* bytes = reinterpret_cast<const char*>(vertexCloud);
+    for (int i = 0; vertexCloud && i < count; ++i) {
+        const float* p = reinterpret_cast<const float*>(bytes + size_t(i) * size_t(strideInBytes));
+        points.emplace_back(p[0], p[1], p[2]);
+    }
+    if (points.empty()) {
+        // Nothing to collide with; the body can still be placed and moved.
+        c->shape.reset(new btEmptyShape());
+        return c;
+    }
+
+    btConvexHullComputer hull;
+    hull.compute(&points[0].getX(), sizeof(btVector3), int(points.size()), 0, 0);
+    if (hull.vertices.size() == 0 || !hullMassProperties(hull, c->centreOfMass, c->inertia))
+        boundsMassProperties(points, c->centreOfMass, c->inertia);
+    c->hullPoints = hull.vertices.size() >= 4 ? collisionVertices(hull) : points;
+    c->shape.reset(newHullShape(c->hullPoints));
+    return c;
+}
+
+NewtonCollision* NewtonCreateTreeCollision(const NewtonWorld* world, NewtonTreeCollisionCallback)
+{
+    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Tree);
+    c->mesh.reset(new btTriangleMesh(true, false));
+    return c;
+}
+
+void NewtonTreeCollisionBeginBuild(const NewtonCollision* treeCollision)
+{
+    NewtonCollision* c = const_cast<NewtonCollision*>(treeCollision);
+    if (c->kind != NewtonCollision::Kind::Tree || c->built)
+        return;
+    c->mesh.reset(new btTriangleMesh(true, false));
+}
+
+void NewtonTreeCollisionAddFace(const NewtonCollision* treeCollision, int vertexCount, const float* vertexPtr,
+                                int strideInBytes, int)
+{
+    NewtonCollision* c = const_cast<NewtonCollision*>(treeCollision);
+    if (c->kind != NewtonCollision::Kind::Tree || c->built || !vertexPtr || vertexCount < 3)
+        return;
+    const char* bytes = reinterpret_cast<const char*>(vertexPtr);
+    auto corner = [&](int i) {
+        const float* p = reinterpret_cast<const float*>(bytes + size_t(i) * size_t(strideInBytes));
+        return btVector3(p[0], p[1], p[2]);
+    };
+    const btVector3 first = corner(0);
+    for (int i = 1; i + 1 < vertexCount; ++i) {
+        const btVector3 b = corner(i), d = corner(i + 1);
+        // Faces without area have no normal and would only disturb contacts.
+        if ((b - first).cross(d - first).length2() > SIMD_EPSILON * SIMD_EPSILON)
+            c->mesh->addTriangle(first, b, d, false);
+    }
+}
+
+void NewtonTreeCollisionEndBuild(const NewtonCollision* treeCollision, int)
+{
+    finishTree(const_cast<NewtonCollision*>(treeCollision));
+}
+
+void finishTree(NewtonCollision* c)
+{
+    if (c->kind != NewtonCollision::Kind::Tree || c->built)
+        return;
+    c->built = true;
+    // Bullet's mesh tree needs at least one triangle.
+    if (c->mesh->getNumTriangles() > 0)
+        c->shape.reset(new btBvhTriangleMeshShape(c->mesh.get(), true, true));
+    else
+        c->shape.reset(new btEmptyShape());
+}
+
+void NewtonReleaseCollision(const NewtonWorld*, const NewtonCollision* collision)
+{
+    if (collision)
+        releaseCollision(const_cast<NewtonCollision*>(collision));
+}
+
+void releaseCollision(NewtonCollision* c)
+{
+    if (--c->refCount > 0)
+        return;
+    std::vector<NewtonCollision*>& all = c->world->collisions;
+    all.erase(std::remove(all.begin(), all.end(), c), all.end());
+    delete c;
+}
+
+void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* collision, float* inertia, float* origin)
+{
+    for (int k = 0; k < 3; ++k) {
+        inertia[k] = float(collision->inertia[k]);
+        origin[k] = float(collision->centreOfMass[k]);
+    }
+}
+
+btCollisionShape* shapeForBody(NewtonBody* body)
+{
+    NewtonCollision* c = body->collision;
+    body->ownShape.reset();
+    const btVector3& com = body->centreOfMass;
+    if (com.length() < kCentreEpsilon || c->kind == NewtonCollision::Kind::Tree)
+        return c->shape.get();
+
+    // Bullet's body origin is its centre of mass: move the shape so that the
+    // centre lands on the origin.
+    if (c->kind == NewtonCollision::Kind::Hull && !c->hullPoints.empty()) {
+        std::vector<btVector3> shifted(c->hullPoints);
+        for (btVector3& p : shifted)
+            p -= com;
+        body->ownShape.reset(newHullShape(shifted));
+    } else {
+        btCompoundShape* compound = new btCompoundShape(false, 1);
+        compound->addChildShape(btTransform(btMatrix3x3::getIdentity(), -com), c->shape.get());
+        body->ownShape.reset(compound);
+    }
+    return body->ownShape.get();
+}
+
+} // namespace QELEngine

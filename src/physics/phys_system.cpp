@@ -1,0 +1,106 @@
+#include "physics/phys_system.h"
+
+#include "core/log.h"
+#include "physics/phys_body.h"
+
+#include <AL/al.h>
+
+namespace QELEngine {
+
+namespace {
+PhysSystem* g_physSystem = nullptr;
+} // namespace
+
+PhysSystem* PhysSystem::get()
+{
+    return g_physSystem;
+}
+
+PhysSystem* PhysSystem::create()
+{
+    if (g_physSystem)
+        return g_physSystem;
+    PhysSystem* ps = g_physSystem = new PhysSystem();
+
+    logMessage("PhysSystem::create()");
+    logMessage("{");
+    logMessage("}\n");
+
+    ps->world = NewtonCreate(nullptr, nullptr);
+    ps->worldSize = Vec3(10000, 10000, 10000);
+    const Vec3 minPoint = ps->worldSize * -0.5f;
+    const Vec3 maxPoint = ps->worldSize * 0.5f;
+    NewtonSetWorldSize(ps->world, &minPoint.x, &maxPoint.x);
+
+    ps->timeAccumulator = 0;
+    const int id = ps->defaultMaterial = NewtonMaterialGetDefaultGroupID(ps->world);
+    NewtonMaterialSetDefaultSoftness(ps->world, id, id, 0.05f);
+    NewtonMaterialSetDefaultElasticity(ps->world, id, id, 0.4f);
+    NewtonMaterialSetDefaultCollidable(ps->world, id, id, 1);
+    NewtonMaterialSetDefaultFriction(ps->world, id, id, 1.0f, 0.5f);
+    NewtonMaterialSetCollisionCallback(ps->world, id, id, nullptr, contactBegin, contactProcess, contactEnd);
+    return ps;
+}
+
+PhysSystem::~PhysSystem()
+{
+    if (world)
+        NewtonDestroy(world);
+    if (g_physSystem == this)
+        g_physSystem = nullptr;
+}
+
+void PhysSystem::update(float frameMs)
+{
+    timeAccumulator += frameMs;
+    while (timeAccumulator > kStepMs) {
+        NewtonUpdate(world, kStepMs / 1000.0f);
+        timeAccumulator -= kStepMs;
+    }
+}
+
+void PhysSystem::applyForces(const NewtonBody* body)
+{
+    PhysBody* pb = static_cast<PhysBody*>(NewtonBodyGetUserData(body));
+    NewtonBodySetForce(body, &pb->force.x);
+    pb->force = Vec3(0, 0, 0);
+}
+
+int PhysSystem::contactBegin(const NewtonMaterial*, const NewtonBody* body0, const NewtonBody* body1)
+{
+    PhysSystem* ps = g_physSystem;
+    ps->contactBody0 = static_cast<PhysBody*>(NewtonBodyGetUserData(body0));
+    ps->contactBody1 = static_cast<PhysBody*>(NewtonBodyGetUserData(body1));
+    ps->contactSpeed = 0;
+    return 1;
+}
+
+int PhysSystem::contactProcess(const NewtonMaterial* material, const NewtonContact* contact)
+{
+    PhysSystem* ps = g_physSystem;
+    const float speed = NewtonMaterialGetContactNormalSpeed(material, contact);
+    if (speed > ps->contactSpeed) {
+        ps->contactSpeed = speed;
+        NewtonMaterialGetContactPositionAndNormal(material, &ps->contactPosition.x, &ps->contactNormal.x);
+    }
+    return 1;
+}
+
+void PhysSystem::contactEnd(const NewtonMaterial*)
+{
+    PhysSystem* ps = g_physSystem;
+    if (!(ps->contactSpeed > kImpactSpeed))
+        return;
+    for (PhysBody* body : {ps->contactBody0, ps->contactBody1}) {
+        if (!body || !body->impactSource)
+            continue;
+        ALint state = 0;
+        alGetSourcei(*body->impactSource, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING)
+            continue; // a sound already under way is neither restarted nor moved
+        alSourcefv(*body->impactSource, AL_POSITION, &ps->contactPosition.x);
+        alSourcePlay(*body->impactSource);
+    }
+}
+
+} // namespace QELEngine

@@ -1,0 +1,54 @@
+#pragma once
+// The one physics world: the material every body shares, fixed 12 ms steps
+// taken from the frame time, and impact sounds for hard contacts.
+#include "math/vector.h"
+#include "physics/newton.h"
+
+namespace QELEngine {
+
+class PhysBody;
+
+class PhysSystem {
+public:
+    // First call: creates the world and its material and logs the creation
+    // block. Later calls return the instance.
+    static PhysSystem* create();
+    static PhysSystem* get();
+    // Destroys the world with every body and shape in it. The PhysBody
+    // records stay allocated (their owners keep them) but are dead.
+    ~PhysSystem();
+
+    // Advances the world by `frameMs` milliseconds in whole 12 ms steps;
+    // the remainder waits for the next frame.
+    void update(float frameMs);
+
+    // Force callback of every dynamic body: hands the body's accumulated
+    // force to the step and clears it.
+    static void applyForces(const NewtonBody* body);
+    // Contact callbacks: find the fastest contact point of a touching pair
+    // and, above kImpactSpeed, play both bodies' impact sounds there.
+    static int contactBegin(const NewtonMaterial* material, const NewtonBody* body0, const NewtonBody* body1);
+    static int contactProcess(const NewtonMaterial* material, const NewtonContact* contact);
+    static void contactEnd(const NewtonMaterial* material);
+
+    static constexpr float kStepMs = 12.0f;
+    // Normal speed (units per second) an impact must exceed to be heard.
+    static constexpr float kImpactSpeed = 15.0f;
+
+    NewtonWorld* world = nullptr;
+    Vec3 worldSize;
+    float timeAccumulator = 0;
+    int defaultMaterial = 0;
+    // Scratch state of the contact callbacks, meaningful between a begin
+    // and its end.
+    PhysBody* contactBody0 = nullptr;
+    PhysBody* contactBody1 = nullptr;
+    float contactSpeed = 0;
+    Vec3 contactNormal;
+    Vec3 contactPosition;
+
+private:
+    PhysSystem() = default;
+};
+
+} // namespace QELEngine

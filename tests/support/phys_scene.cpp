@@ -1,0 +1,46 @@
+#include "support/phys_scene.h"
+
+#include "math/matrix.h"
+#include "physics/newton.h"
+
+namespace QELTest {
+
+using namespace QELEngine;
+
+PhysScene::PhysScene()
+{
+    system = PhysSystem::create();
+    // With 1 ms waiting, every 12 ms frame runs exactly one step.
+    system->update(1);
+}
+
+PhysBody* PhysScene::addFloor(float halfSize, float y)
+{
+    const float h = halfSize;
+    const Vec3 corners[6] = {{-h, y, -h}, {-h, y, h}, {h, y, h}, {-h, y, -h}, {h, y, h}, {h, y, -h}};
+    return PhysBody::createTree(corners, 6);
+}
+
+void PhysScene::step(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        for (PhysBody* body : falling_)
+            body->addAcceleration(gravity);
+        system->update(12);
+    }
+}
+
+void place(PhysBody* body, const Vec3& position)
+{
+    const Mat4 m = translationMatrix(position);
+    NewtonBodySetMatrix(body->newtonBody, m.data());
+}
+
+Vec3 positionOf(const PhysBody* body)
+{
+    Mat4 m;
+    body->getMatrix(m);
+    return getTranslation(m);
+}
+
+} // namespace QELTest

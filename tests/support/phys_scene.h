@@ -1,0 +1,34 @@
+#pragma once
+// A physics world for tests: PhysSystem with a flat static floor, bodies
+// placed by position, and stepping one fixed step at a time.
+#include "math/vector.h"
+#include "physics/phys_body.h"
+#include "physics/phys_system.h"
+
+#include <vector>
+
+namespace QELTest {
+
+class PhysScene {
+public:
+    PhysScene();
+
+    // A floor of two triangles spanning ±halfSize in x and z at height y.
+    QELEngine::PhysBody* addFloor(float halfSize = 200, float y = 0);
+    // Bodies in `falling` get `gravity` before every step, as the renderer
+    // gives it once per frame.
+    void addFalling(QELEngine::PhysBody* body) { falling_.push_back(body); }
+    // Runs `count` frames that each take exactly one 12 ms step.
+    void step(int count = 1);
+
+    QELEngine::PhysSystem* system = nullptr;
+    QELEngine::Vec3 gravity{0, -9.8f, 0};
+
+private:
+    std::vector<QELEngine::PhysBody*> falling_;
+};
+
+void place(QELEngine::PhysBody* body, const QELEngine::Vec3& position);
+QELEngine::Vec3 positionOf(const QELEngine::PhysBody* body);
+
+} // namespace QELTest

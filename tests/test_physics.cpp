@@ -1,0 +1,348 @@
+// The physics world: fixed stepping, falling and resting bodies, forces,
+// shapes and their mass properties, the impact speed the contact callbacks
+// read, and the world's bounds.
+#include "math/matrix.h"
+#include "physics/newton.h"
+#include "physics/phys_body.h"
+#include "physics/phys_system.h"
+#include "support/phys_scene.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace QELEngine;
+using QELTest::PhysScene;
+using QELTest::place;
+using QELTest::positionOf;
+
+namespace {
+
+// Points on a torus around the y axis: ring radius R, tube radius r.
+std::vector<Vec3> torusPoints(float R, float r, int rings, int sides)
+{
+    std::vector<Vec3> points;
+    for (int i = 0; i < rings; ++i) {
+        const float u = 2 * float(M_PI) * i / rings;
+        for (int j = 0; j < sides; ++j) {
+            const float v = 2 * float(M_PI) * j / sides;
+            const float d = R + r * std::cos(v);
+            points.emplace_back(d * std::cos(u), r * std::sin(v), d * std::sin(u));
+        }
+    }
+    return points;
+}
+
+} // namespace
+
+TEST(PhysSystemTest, CreateLogsBlockAndKeepsOneInstance)
+{
+    QELTest::TempDir dir;
+    PhysSystem* ps = PhysSystem::create();
+    EXPECT_EQ(PhysSystem::create(), ps);
+    EXPECT_EQ(PhysSystem::get(), ps);
+    EXPECT_EQ(QELTest::readLines("qel_log.txt"), (std::vector<std::string>{"PhysSystem::create()", "{", "}", ""}));
+    EXPECT_EQ(ps->worldSize.x, 10000);
+    EXPECT_EQ(ps->timeAccumulator, 0);
+    EXPECT_EQ(ps->defaultMaterial, NewtonMaterialGetDefaultGroupID(ps->world));
+    delete ps;
+    EXPECT_EQ(PhysSystem::get(), nullptr);
+}
+
+TEST(PhysSystemTest, FixedStepsTakeWholeTwelveMillisecondsOnly)
+{
+    struct Case {
+        std::vector<float> frames;
+        int steps;
+        float left;
+    } cases[] = {
+        {{5, 5}, 0, 10},
+        {{5, 5, 5}, 1, 3},
+        {{12}, 0, 12},
+        {{13}, 1, 1},
+        {{100}, 8, 4},
+        {{24, 0.5f}, 2, 0.5f},
+    };
+    QELTest::TempDir dir;
+    PhysSystem* ps = PhysSystem::create();
+    // A body gliding at 1 unit per second in empty space counts the steps.
+    PhysBody* body = PhysBody::createBox({1, 1, 1}, 1);
+    const float velocity[3] = {1, 0, 0};
+    for (const Case& c : cases) {
+        ps->timeAccumulator = 0;
+        place(body, {0, 0, 0});
+        NewtonBodySetVelocity(body->newtonBody, velocity);
+        for (float frame : c.frames)
+            ps->update(frame);
+        EXPECT_NEAR(positionOf(body).x, c.steps * 0.012f, 1e-5f) << c.frames.size() << " frames";
+        EXPECT_FLOAT_EQ(ps->timeAccumulator, c.left);
+    }
+}
+
+TEST(DynamicsTest, DroppedBoxHitsAtFallSpeedAndComesToRest)
+{
+    QELTest::TempDir dir;
+    PhysScene scene;
+    scene.addFloor();
+    PhysBody* box = PhysBody::createBox({10, 10, 10}, 1);
+    place(box, {0, 90, 0});
+    scene.addFalling(box);
+
+    // contactSpeed holds the fastest point of the step's one touching pair.
+    float impact = 0;
+    int steps = 0;
+    for (; steps < 400 && impact == 0; ++steps) {
+        scene.step();
+        impact = scene.system->contactSpeed;
+    }
+    const float expected = std::sqrt(2 * 9.8f * 85); // the bottom face falls 85 units
+    EXPECT_NEAR(impact, expected, 0.1f * expected);
+
+    // Elasticity 0.4: it leaves the floor at 0.4 of its speed, which lifts
+    // it (0.4 v)² / 2g = 13.6 units.
+    float top = 0;
+    for (int i = 0; i < 200; ++i) {
+        scene.step();
+        top = std::max(top, positionOf(box).y - 5);
+    }
+    EXPECT_NEAR(top, 13.6f, 2.0f);
+
+    scene.step(800);
+    const Vec3 rest = positionOf(box);
+    EXPECT_NEAR(rest.y, 5, 0.5f);
+    // Its bounces (elasticity 0.4) may carry it a little, never far away.
+    EXPECT_LT(std::fabs(rest.x) + std::fabs(rest.z), 10);
+
+    // At rest nothing approaches: the callbacks read no positive speed worth hearing.
+    float resting = 0;
+    for (int i = 0; i < 50; ++i) {
+        scene.step();
+        resting = std::max(resting, scene.system->contactSpeed);
+    }
+    EXPECT_LT(resting, 0.05f);
+    EXPECT_NEAR(positionOf(box).y, 5, 0.5f);
+}
+
+TEST(DynamicsTest, FallDoesNotDependOnMass)
+{
+    QELTest::TempDir dir;
+    PhysScene scene;
+    PhysBody* light = PhysBody::createBox({1, 1, 1}, 1);
+    PhysBody* heavy = PhysBody::createBox({1, 1, 1}, 10);
+    place(light, {-10, 0, 0});
+    place(heavy, {10, 0, 0});
+    scene.addFalling(light);
+    scene.addFalling(heavy);
+    scene.step(100);
+    // 1.2 s of free fall from rest: about 9.8 × 1.2² / 2.
+    EXPECT_NEAR(positionOf(light).y, -7.1f, 0.1f);
+    EXPECT_NEAR(positionOf(heavy).y, positionOf(light).y, 1e-4f);
+}
+
+TEST(DynamicsTest, StaticFrictionHoldsAndKineticFrictionSlides)
+{
+    // A 30° slope falling towards +x: tan 30° = 0.58 lies between the
+    // kinetic (0.5) and the static (1.0) coefficient.
+    const float angle = 30, slope = std::tan(angle * float(M_PI) / 180);
+    const Vec3 down = normalize(Vec3(1, -slope, 0));
+    const Vec3 normal = normalize(Vec3(slope, 1, 0));
+    struct Case {
+        float pushSpeed; // along the slope, downwards
+        bool slides;
+    } cases[] = {{0, false}, {5, true}};
+    QELTest::TempDir dir;
+    PhysScene scene;
+    const float h = 100;
+    const Vec3 corners[6] = {{-h, slope * h, -h}, {-h, slope * h, h}, {h, -slope * h, h},
+                             {-h, slope * h, -h}, {h, -slope * h, h}, {h, -slope * h, -h}};
+    PhysBody::createTree(corners, 6);
+
+    std::vector<PhysBody*> boxes;
+    for (size_t i = 0; i < 2; ++i) {
+        PhysBody* box = PhysBody::createBox({2, 2, 2}, 1);
+        const Vec3 at = Vec3(0, 0, -20 + 40.0f * i) + normal * 1.0f;
+        const Mat4 m = translationMatrix(at) * rotationMatrix(-angle, {0, 0, 1});
+        NewtonBodySetMatrix(box->newtonBody, m.data());
+        const Vec3 v = down * cases[i].pushSpeed;
+        NewtonBodySetVelocity(box->newtonBody, &v.x);
+        scene.addFalling(box);
+        boxes.push_back(box);
+    }
+    std::vector<Vec3> start;
+    for (PhysBody* box : boxes)
+        start.push_back(positionOf(box));
+    scene.step(84); // about one second
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const float travelled = dot(positionOf(boxes[i]) - start[i], down);
+        if (cases[i].slides)
+            EXPECT_GT(travelled, 5) << "sliding box slowed down: static friction while sliding";
+        else
+            EXPECT_LT(travelled, 0.1f) << "resting box slipped: kinetic friction at rest";
+    }
+}
+
+TEST(DynamicsTest, MasslessConvexBodyNeverMoves)
+{
+    QELTest::TempDir dir;
+    PhysScene scene;
+    PhysBody* fixed = PhysBody::createBox({10, 10, 10}, 0);
+    place(fixed, {0, 0, 0});
+    scene.addFalling(fixed);
+    fixed->addAcceleration({100, 0, 0});
+    EXPECT_EQ(fixed->force.x, 0); // no mass, no force
+
+    PhysBody* falling = PhysBody::createBox({4, 4, 4}, 5);
+    place(falling, {0, 30, 0});
+    scene.addFalling(falling);
+    scene.step(400);
+
+    const Vec3 p = positionOf(fixed);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+    EXPECT_EQ(p.z, 0);
+    EXPECT_NEAR(positionOf(falling).y, 7, 0.5f); // resting on top of it
+}
+
+TEST(DynamicsTest, AddedForceActsInExactlyOneStep)
+{
+    QELTest::TempDir dir;
+    PhysScene scene;
+    PhysBody* body = PhysBody::createBox({1, 1, 1}, 2);
+    place(body, {0, 0, 0});
+    body->addAcceleration({4, 0, 0});
+    body->addAcceleration({6, 0, 0}); // two calls add up: 10 × mass 2
+    EXPECT_FLOAT_EQ(body->force.x, 20);
+
+    scene.gravity = Vec3(0, 0, 0);
+    std::vector<float> x{0};
+    for (int i = 0; i < 3; ++i) {
+        scene.step();
+        EXPECT_EQ(body->force.x, 0);
+        x.push_back(positionOf(body).x);
+    }
+    // One step of 10 units/s²: 0.12 units/s from then on, 0.00144 per step.
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NEAR(x[i] - x[i - 1], 0.12f * 0.012f, 1e-6f) << "step " << i;
+}
+
+TEST(DynamicsTest, TreeUsesWholeTrianglesOnly)
+{
+    QELTest::TempDir dir;
+    PhysScene scene;
+    // Two floor triangles far apart; the seventh corner starts no third one.
+    const Vec3 corners[7] = {{-60, 0, -10}, {-60, 0, 10}, {-40, 0, 0},
+                             {40, 0, -10},  {40, 0, 10},  {60, 0, 0},
+                             {0, 0, 0}};
+    PhysBody::createTree(corners, 7);
+
+    struct Case {
+        float x;
+        bool lands;
+    } cases[] = {{-52, true}, {48, true}, {0, false}};
+    std::vector<PhysBody*> boxes;
+    for (const Case& c : cases) {
+        PhysBody* box = PhysBody::createBox({2, 2, 2}, 1);
+        place(box, {c.x, 5, 0});
+        scene.addFalling(box);
+        boxes.push_back(box);
+    }
+    scene.step(300);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const float y = positionOf(boxes[i]).y;
+        if (cases[i].lands)
+            EXPECT_NEAR(y, 1, 0.3f) << "box at x = " << cases[i].x;
+        else
+            EXPECT_LT(y, -20) << "box at x = " << cases[i].x;
+    }
+}
+
+TEST(ShapesTest, InertiaPerUnitMassAndCentreOfMass)
+{
+    QELTest::TempDir dir;
+    NewtonWorld* world = PhysSystem::create()->world;
+    // A cube of edge 2 given as the corners of a hull, moved to (1, 2, 3).
+    std::vector<Vec3> cube;
+    for (int i = 0; i < 8; ++i)
+        cube.emplace_back(1 + ((i & 1) ? 1 : -1), 2 + ((i & 2) ? 1 : -1), 3 + ((i & 4) ? 1 : -1));
+    cube.emplace_back(1, 2, 3); // an inner point changes nothing
+
+    struct Case {
+        const char* name;
+        NewtonCollision* shape;
+        Vec3 inertia;
+        Vec3 origin;
+    } cases[] = {
+        {"box 2×4×6", NewtonCreateBox(world, 2, 4, 6, nullptr), {52 / 12.f, 40 / 12.f, 20 / 12.f}, {0, 0, 0}},
+        {"sphere 3", NewtonCreateSphere(world, 3, 3, 3, nullptr), {3.6f, 3.6f, 3.6f}, {0, 0, 0}},
+        {"ellipsoid 1×2×3", NewtonCreateSphere(world, 1, 2, 3, nullptr), {13 / 5.f, 10 / 5.f, 5 / 5.f}, {0, 0, 0}},
+        {"hull cube", NewtonCreateConvexHull(world, 9, &cube[0].x, 12, nullptr), {8 / 12.f, 8 / 12.f, 8 / 12.f},
+         {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vec3 inertia, origin;
+        NewtonConvexCollisionCalculateInertialMatrix(c.shape, &inertia.x, &origin.x);
+        EXPECT_NEAR(inertia.x, c.inertia.x, 1e-4f);
+        EXPECT_NEAR(inertia.y, c.inertia.y, 1e-4f);
+        EXPECT_NEAR(inertia.z, c.inertia.z, 1e-4f);
+        EXPECT_NEAR(origin.x, c.origin.x, 1e-4f);
+        EXPECT_NEAR(origin.y, c.origin.y, 1e-4f);
+        EXPECT_NEAR(origin.z, c.origin.z, 1e-4f);
+        NewtonReleaseCollision(world, c.shape);
+    }
+}
+
+TEST(ShapesTest, BodiesRestOnTheirTrueExtent)
+{
+    QELTest::TempDir dir;
+    PhysScene scene;
+    scene.addFloor();
+    // Ellipsoid lying on its shortest radius.
+    PhysBody* ellipsoid = PhysBody::createSphere({3, 2, 4}, 1);
+    place(ellipsoid, {-40, 10, 0});
+    // A 600-point torus lying flat rests on its tube.
+    const std::vector<Vec3> torus = torusPoints(8, 2, 30, 20);
+    PhysBody* ring = PhysBody::createConvexHull(torus.data(), int(torus.size()), 1);
+    place(ring, {0, 10, 0});
+    // A hull whose points sit off the body's origin: the matrix stays the
+    // body's frame, not its centre of mass.
+    std::vector<Vec3> offsetCube;
+    for (int i = 0; i < 8; ++i)
+        offsetCube.emplace_back(3 + ((i & 1) ? 1 : -1), (i & 2) ? 1 : -1, (i & 4) ? 1 : -1);
+    PhysBody* offset = PhysBody::createConvexHull(offsetCube.data(), 8, 1);
+    place(offset, {40, 10, 0});
+    EXPECT_NEAR(positionOf(offset).x, 40, 1e-5f);
+    EXPECT_NEAR(positionOf(offset).y, 10, 1e-5f);
+
+    for (PhysBody* b : {ellipsoid, ring, offset})
+        scene.addFalling(b);
+    scene.step(500);
+
+    const Vec3 e = positionOf(ellipsoid), r = positionOf(ring), o = positionOf(offset);
+    EXPECT_NEAR(e.y, 2, 0.1f);
+    EXPECT_NEAR(e.x, -40, 3);
+    // The reduced hull lies inside the true one by a fraction of the tube.
+    EXPECT_NEAR(r.y, 2, 0.25f);
+    EXPECT_NEAR(r.x, 0, 3);
+    EXPECT_NEAR(o.y, 1, 0.1f);
+    EXPECT_NEAR(o.x, 40, 1);
+}
+
+TEST(ShapesTest, BodyLeavingTheWorldIsFrozen)
+{
+    QELTest::TempDir dir;
+    PhysScene scene;
+    PhysBody* body = PhysBody::createSphere({1, 1, 1}, 1);
+    place(body, {4900, 0, 0});
+    const float velocity[3] = {1000, 0, 0};
+    NewtonBodySetVelocity(body->newtonBody, velocity);
+    scene.step(30);
+    const float stopped = positionOf(body).x;
+    EXPECT_GT(stopped, 5000);
+    EXPECT_LT(stopped, 5000 + 12.1f);
+    scene.step(10);
+    EXPECT_EQ(positionOf(body).x, stopped);
+}
