@@ -1,6 +1,8 @@
 #pragma once
 // Umbrella header for applications and tests: every public engine header.
 // Engine files include exactly what they use instead.
+#include "audio/al_sound.h"
+#include "audio/al_system.h"
 #include "core/config.h"
 #include "core/engine.h"
 #include "core/file.h"
@@ -19,6 +21,9 @@
 #include "math/geometry.h"
 #include "math/matrix.h"
 #include "math/vector.h"
+#include "physics/newton.h"
+#include "physics/phys_body.h"
+#include "physics/phys_system.h"
 #include "platform/window_system.h"
 #include "platform/win32.h"
 #include "scene/material.h"

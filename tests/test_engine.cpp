@@ -89,7 +89,8 @@ TEST(EngineStartup, LogHoldsBannerThenCreationBlocksInOrder)
         }
     }
     const std::vector<std::string> expectedBlocks = {"WindowSystem::create()", "GLSystem::create()",
-                                                     "ILSystem::create()"};
+                                                     "ALSystem::create()", "ILSystem::create()",
+                                                     "PhysSystem::create()"};
     EXPECT_EQ(blocks, expectedBlocks);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "}");

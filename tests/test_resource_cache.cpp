@@ -1,5 +1,7 @@
 // The resource cache: sharing and counts, key spaces, the shader prelude and
 // rebuilding shaders in place.
+#include "audio/al_sound.h"
+#include "audio/al_system.h"
 #include "core/config.h"
 #include "gl/gl.h"
 #include "gl/shader.h"
@@ -8,6 +10,7 @@
 #include "scene/model.h"
 #include "scene/resource_manager.h"
 #include "support/content_support.h"
+#include "support/sound_files.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +69,14 @@ TEST_F(CacheTest, SharesObjectsAndCountsRequests)
     EXPECT_EQ(cache->materials["m.qmtr"].count, 2u);
     EXPECT_EQ(cache->getShader("data/shaders/s.glsl"), material->passes[0].shader);
     EXPECT_EQ(cache->shaders["data/shaders/s.glsl"].count, 2u);
-    EXPECT_TRUE(cache->sounds.empty());
+
+    ASSERT_NE(ALSystem::get(), nullptr); // the engine opened the audio device
+    QELTest::writeOgg("data/sounds/knock.ogg", 1, 22050, 2205);
+    ALSound* sound = cache->getSound("data/sounds/knock.ogg");
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(cache->getSound("data/sounds/knock.ogg"), sound);
+    EXPECT_EQ(cache->sounds["data/sounds/knock.ogg"].count, 2u);
+    EXPECT_EQ(sound->frequency, 22050);
 }
 
 TEST_F(CacheTest, NormalMapIsItsOwnEntry)

@@ -158,8 +158,9 @@ TEST_F(TextureTest, ImageSystemLogsItsBlockOnce)
     EXPECT_EQ(ILSystem::create(), ILSystem::get());
     const std::vector<std::string> log = QELTest::readLines(kLogFileName);
     const std::vector<std::string> block = {"ILSystem::create()", "{", "}", ""};
-    ASSERT_GE(log.size(), block.size());
-    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()), block);
+    const auto at = std::find(log.begin(), log.end(), block[0]);
+    ASSERT_GE(log.end() - at, static_cast<long>(block.size()));
+    EXPECT_EQ(std::vector<std::string>(at, at + 4), block);
     EXPECT_EQ(std::count(log.begin(), log.end(), "ILSystem::create()"), 1);
 }
 

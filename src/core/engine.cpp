@@ -2,12 +2,14 @@
 // every subsystem, because it creates and destroys them all in order.
 #include "core/engine.h"
 
+#include "audio/al_system.h"
 #include "core/config.h"
 #include "core/log.h"
 #include "gl/gl.h"
 #include "gl/gl_system.h"
 #include "gl/il_system.h"
 #include "gui/gui_system.h"
+#include "physics/phys_system.h"
 #include "platform/window_system.h"
 #include "scene/resource_manager.h"
 
@@ -51,7 +53,9 @@ Engine* Engine::create()
 
     e->windowSystem = WindowSystem::create(width, height, bpp, zdepth, fullscreen);
     e->glSystem = GLSystem::create();
+    e->alSystem = ALSystem::create();
     e->ilSystem = ILSystem::create();
+    e->physSystem = PhysSystem::create();
     e->resourceManager = ResourceManager::create();
 
     for (const char* extension : kRequiredExtensions)
@@ -63,6 +67,7 @@ Engine* Engine::create()
 void Engine::frame()
 {
     windowSystem->update();
+    physSystem->update(static_cast<float>(windowSystem->frameTime));
     if (updateEnabled && updateCallback)
         updateCallback();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -86,12 +91,14 @@ void Engine::run()
 void Engine::destroy()
 {
     delete GUISystem::get(); // first, while the GL context still exists
+    delete physSystem; // frees every body and shape with the world
+    physSystem = nullptr;
     delete ilSystem; // no library shut-down call is made
     ilSystem = nullptr;
-    if (glSystem) {
-        delete glSystem;
-        glSystem = nullptr;
-    }
+    delete alSystem; // releases the context, then closes the device
+    alSystem = nullptr;
+    delete glSystem;
+    glSystem = nullptr;
     if (windowSystem) {
         windowSystem->release();
         delete windowSystem;

@@ -3,9 +3,11 @@
 // system, and the frame loop with the application's two hooks.
 namespace QELEngine {
 
+class ALSystem;
 class Config;
 class GLSystem;
 class ILSystem;
+class PhysSystem;
 class ResourceManager;
 class WindowSystem;
 
@@ -34,7 +36,9 @@ public:
     bool updateEnabled = false;
     WindowSystem* windowSystem = nullptr;
     GLSystem* glSystem = nullptr;
+    ALSystem* alSystem = nullptr;
     ILSystem* ilSystem = nullptr;
+    PhysSystem* physSystem = nullptr;
     ResourceManager* resourceManager = nullptr; // never destroyed: content lives to the end
     Config* config = nullptr;
     bool running = false;

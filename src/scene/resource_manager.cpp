@@ -1,5 +1,6 @@
 #include "scene/resource_manager.h"
 
+#include "audio/al_sound.h"
 #include "core/config.h"
 #include "gl/shader.h"
 #include "gl/texture.h"
@@ -48,6 +49,11 @@ Material* ResourceManager::getMaterial(const std::string& name)
 Model* ResourceManager::getModel(const std::string& fileName)
 {
     return fetch(models, fileName, [&] { return new Model(fileName); });
+}
+
+ALSound* ResourceManager::getSound(const std::string& fileName)
+{
+    return fetch(sounds, fileName, [&] { return ALSound::create(fileName); });
 }
 
 GLTexture* ResourceManager::getTexture(const std::string& fileName)

@@ -33,6 +33,7 @@ public:
     Material* getMaterial(const std::string& name);
     // Full paths: "data/meshes/" + name, "data/textures/" + name, ...
     Model* getModel(const std::string& fileName);
+    ALSound* getSound(const std::string& fileName);
     GLTexture* getTexture(const std::string& fileName);
     // A cube map from a face-name pattern; shares the key space of 2D textures.
     GLTexture* getCubeTexture(const std::string& pattern);
