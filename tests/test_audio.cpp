@@ -146,11 +146,13 @@ TEST(ALSoundDeathTest, BadFilesAreFatalAndNamed)
     } cases[] = {
         {"data/sounds/upper.OGG", "ALSound::create\\(\\) error: sound file data/sounds/upper.OGG is not a OGG file"},
         {"data/sounds/missing.ogg", "ALSound::create\\(\\) error: sound file data/sounds/missing.ogg not found"},
+        {"data/sounds/folder.ogg", "ALSound::create\\(\\) error: sound file data/sounds/folder.ogg not found"},
         {"data/sounds/text.ogg", "ALSound::create\\(\\) error: sound file data/sounds/text.ogg is not a valid OGG file"},
         {"data/sounds/three.ogg", "ALSound::create\\(\\) error: sound file data/sounds/three.ogg could not be loaded"},
     };
     QELTest::TempDir dir;
     dir.write("data/sounds/text.ogg", "this is not an Ogg Vorbis stream\n");
+    dir.write("data/sounds/folder.ogg/inside", ""); // a directory is no sound file
     // A real file with the wrong case of extension: the name alone decides.
     QELTest::writeOgg("data/sounds/upper.OGG", 1, 22050, 1000);
     // Three channels do not fit an OpenAL buffer.

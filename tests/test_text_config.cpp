@@ -164,4 +164,8 @@ TEST(Config, MissingFileIsFatal)
     QELTest::TempDir dir;
     EXPECT_EXIT(Config::create("qel_conf.txt"), testing::ExitedWithCode(1),
                 "Config::create\\(\\) error: config file 'qel_conf.txt' not found");
+    // A directory of that name is no configuration file either.
+    dir.write("qel_conf.txt/inside", "");
+    EXPECT_EXIT(Config::create("qel_conf.txt"), testing::ExitedWithCode(1),
+                "Config::create\\(\\) error: config file 'qel_conf.txt' not found");
 }

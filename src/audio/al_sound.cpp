@@ -1,5 +1,6 @@
 #include "audio/al_sound.h"
 
+#include "core/file.h"
 #include "core/log.h"
 #include "core/text.h"
 
@@ -17,7 +18,7 @@ ALSound* ALSound::create(const std::string& path)
 
     if (getExtension(path) != "ogg")
         fatalError(prefix + " is not a OGG file");
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = openForReading(path, "rb");
     if (!file)
         fatalError(prefix + " not found");
 

@@ -1,5 +1,6 @@
 #include "core/config.h"
 
+#include "core/file.h"
 #include "core/log.h"
 #include "core/text.h"
 
@@ -18,7 +19,7 @@ Config* Config::create(const std::string& fileName)
         return g_config;
     g_config = new Config();
 
-    FILE* file = std::fopen(fileName.c_str(), "r");
+    FILE* file = openForReading(fileName);
     if (!file)
         fatalError("Config::create() error: config file '" + fileName + "' not found");
     while (!std::feof(file)) {
