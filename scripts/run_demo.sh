@@ -21,7 +21,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 seconds="${1:-5}"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+xvfb-run -a -s "-noreset -screen 0 1280x1024x24" bash -c '
   build/qel & pid=$!
   if ! timeout 30 xdotool search --sync --name "^QEL engine$" >/dev/null; then
     echo "the demo window did not appear; see qel_log.txt" >&2

@@ -8,4 +8,7 @@ scripts/install_deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 cd build
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@"
+# -noreset: by default Xvfb resets whenever its last client leaves, and a
+# program that connects during the reset can lose its window. Tests start and
+# end many short-lived clients (xdotool, child processes), so that race is real.
+xvfb-run -a -s "-noreset -screen 0 1280x1024x24" ctest --output-on-failure "$@"

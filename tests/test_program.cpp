@@ -68,7 +68,10 @@ TEST(ErrorBox, WithTheEngineWindowOpen)
     QELTest::Process child({path, "--gtest_also_run_disabled_tests",
                             "--gtest_filter=ErrorBox.DISABLED_ChildFailsWithTheEngineWindowOpen"},
                            dir.path());
-    ASSERT_NE(QELTest::waitForWindow("QEL engine", child.pid()), 0u);
+    if (QELTest::waitForWindow("QEL engine", child.pid()) == 0) {
+        const QELTest::ProcessResult early = child.wait(1);
+        FAIL() << "the engine window never appeared; child output:\n" << early.output;
+    }
     dismissBoxWithReturn();
     const QELTest::ProcessResult result = child.wait(20);
     ASSERT_FALSE(result.timedOut);
