@@ -11,6 +11,7 @@
 #include "physics/newton.h"
 #include "physics/phys_body.h"
 #include "physics/phys_system.h"
+#include "support/torus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,21 +89,7 @@ std::vector<Vec3> levelCorners()
 }
 
 // A torus-like cloud of 500 points around the y axis.
-std::vector<Vec3> torusPoints()
-{
-    std::vector<Vec3> points;
-    const int rings = 25, sides = 20;
-    const float R = 6, r = 2.5f;
-    for (int i = 0; i < rings; ++i) {
-        const float u = 2 * float(M_PI) * i / rings;
-        for (int j = 0; j < sides; ++j) {
-            const float v = 2 * float(M_PI) * j / sides;
-            const float d = R + r * std::cos(v);
-            points.emplace_back(d * std::cos(u), r * std::sin(v), d * std::sin(u));
-        }
-    }
-    return points;
-}
+std::vector<Vec3> torusPoints() { return QELTest::torusPoints(6, 2.5f, 25, 20); }
 
 // Boxes, spheres and tori in turn on a grid 15 units apart, in layers.
 std::vector<Placed> placements(int count)

@@ -6,6 +6,7 @@
 #include "physics/phys_body.h"
 #include "physics/phys_system.h"
 #include "support/phys_scene.h"
+#include "support/torus.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,25 +19,6 @@ using namespace QELEngine;
 using QELTest::PhysScene;
 using QELTest::place;
 using QELTest::positionOf;
-
-namespace {
-
-// Points on a torus around the y axis: ring radius R, tube radius r.
-std::vector<Vec3> torusPoints(float R, float r, int rings, int sides)
-{
-    std::vector<Vec3> points;
-    for (int i = 0; i < rings; ++i) {
-        const float u = 2 * float(M_PI) * i / rings;
-        for (int j = 0; j < sides; ++j) {
-            const float v = 2 * float(M_PI) * j / sides;
-            const float d = R + r * std::cos(v);
-            points.emplace_back(d * std::cos(u), r * std::sin(v), d * std::sin(u));
-        }
-    }
-    return points;
-}
-
-} // namespace
 
 TEST(PhysSystemTest, CreateLogsBlockAndKeepsOneInstance)
 {
@@ -304,7 +286,7 @@ TEST(ShapesTest, BodiesRestOnTheirTrueExtent)
     PhysBody* ellipsoid = PhysBody::createSphere({3, 2, 4}, 1);
     place(ellipsoid, {-40, 10, 0});
     // A 600-point torus lying flat rests on its tube.
-    const std::vector<Vec3> torus = torusPoints(8, 2, 30, 20);
+    const std::vector<Vec3> torus = QELTest::torusPoints(8, 2, 30, 20);
     PhysBody* ring = PhysBody::createConvexHull(torus.data(), int(torus.size()), 1);
     place(ring, {0, 10, 0});
     // A hull whose points sit off the body's origin: the matrix stays the
