@@ -11,6 +11,7 @@
 #include "gui/gui_system.h"
 #include "physics/phys_system.h"
 #include "platform/window_system.h"
+#include "render/renderer.h"
 #include "scene/resource_manager.h"
 
 #include <cstdio>
@@ -71,6 +72,8 @@ void Engine::frame()
     if (updateEnabled && updateCallback)
         updateCallback();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (Renderer* renderer = Renderer::get())
+        renderer->render();
     if (overlayEnabled && overlayCallback)
         overlayCallback();
     if (GUISystem* gui = GUISystem::get())
@@ -91,6 +94,7 @@ void Engine::run()
 void Engine::destroy()
 {
     delete GUISystem::get(); // first, while the GL context still exists
+    delete Renderer::get();  // then the renderer, before the world its camera rides in
     delete physSystem; // frees every body and shape with the world
     physSystem = nullptr;
     delete ilSystem; // no library shut-down call is made

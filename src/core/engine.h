@@ -24,7 +24,7 @@ public:
     // Runs frames until `running` is cleared.
     void run();
     // One frame without the buffer swap: input, physics, update callback,
-    // clear, scene, overlay callback, GUI, flush.
+    // clear, the renderer's frame, overlay callback, GUI, flush.
     void frame();
     // Releases the systems in reverse order of dependence; the caller
     // deletes the Engine itself.

@@ -6,6 +6,7 @@
 
 namespace QELEngine {
 
+class Camera;
 class GLTexture;
 
 // The renderer-supplied values in their file-format order.
@@ -42,6 +43,8 @@ struct SceneValues {
     GLTexture* shadowMap = nullptr;   // not owned
     GLTexture* viewportMap = nullptr; // not owned
     GLTexture* spotMap = nullptr;     // not owned
+    // The camera of the frame being drawn; billboards turn towards it.
+    const Camera* camera = nullptr;   // not owned
 };
 
 // The renderer publishes its block once it exists and withdraws it (null)

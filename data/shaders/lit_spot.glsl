@@ -1,0 +1,150 @@
+// Spot-light pass of the standard lit surfaces: as the point light, through the spot's projected image, with a 2D shadow map.
+[GLSL_VERTEX_SHADER]
+// World-space position and tangent frame; ftransform keeps the depth of
+// every pass identical, so the light passes meet the Ambient pass's depth
+// exactly under GL_LEQUAL.
+uniform mat4 world;
+varying vec2 uv;
+varying vec3 worldPos;
+varying vec3 tangent;
+varying vec3 binormal;
+varying vec3 normal;
+void main()
+{
+    gl_Position = ftransform();
+    uv = gl_MultiTexCoord0.xy;
+    worldPos = (world * gl_Vertex).xyz;
+    normal = (world * vec4(gl_Normal, 0.0)).xyz;
+    tangent = (world * vec4(gl_MultiTexCoord1.xyz, 0.0)).xyz;
+    binormal = (world * vec4(gl_MultiTexCoord2.xyz, 0.0)).xyz;
+}
+[GLSL_FRAGMENT_SHADER]
+uniform sampler2D diffuseMap;
+uniform sampler2D normalMap;
+uniform vec3 lightColor;
+uniform vec3 viewPosition;
+uniform vec3 specularColor;
+uniform float specularPower;
+varying vec2 uv;
+varying vec3 worldPos;
+varying vec3 tangent;
+varying vec3 binormal;
+varying vec3 normal;
+
+// The normal map holds (y, -x, z) of the tangent-space normal, each as
+// 127 * c + 128: x runs along the texture's u, y along its v.
+vec3 surfaceNormal(vec3 n)
+{
+    vec3 t = tangent - n * dot(n, tangent);
+    vec3 b = binormal - n * dot(n, binormal);
+    vec3 c = (texture2D(normalMap, uv).rgb * 255.0 - 128.0) / 127.0;
+    return normalize(t * -c.g + b * c.r + n * c.b);
+}
+
+// Diffuse and (with SPECULAR) Blinn-Phong light arriving along `toLight`
+// (unit length). The geometric normal fades the light out smoothly at the
+// terminator, where a bumpy normal would otherwise light the unlit side.
+vec3 shade(vec3 toLight, vec4 albedo)
+{
+    vec3 n = normalize(normal);
+    vec3 bumped = surfaceNormal(n);
+    float facing = clamp(dot(n, toLight) * 4.0, 0.0, 1.0);
+    vec3 light = albedo.rgb * max(dot(bumped, toLight), 0.0);
+#ifdef SPECULAR
+    vec3 h = normalize(toLight + normalize(viewPosition - worldPos));
+    light += specularColor * pow(max(dot(bumped, h), 0.0), specularPower);
+#endif
+    return light * lightColor * facing;
+}
+
+// Reaches zero at the light's radius.
+float attenuation(float distanceOverRadius)
+{
+    float x = clamp(1.0 - distanceOverRadius * distanceOverRadius, 0.0, 1.0);
+    return x * x;
+}
+uniform sampler2D shadowMap;
+uniform sampler2D spotMap;
+uniform mat4 spotTransform;
+uniform vec3 lightPosition;
+uniform vec3 lightDirection;
+uniform float lightInvRadius;
+#if defined(SM_SHADOWS) || defined(SM_SHADOWS_PCF_2) || defined(SM_SHADOWS_PCF_3)
+#define SHADOWS
+#endif
+
+// Shadow maps store the distance from the light over its radius in four
+// 8-bit digits; cleared texels are white, which reads beyond any distance.
+float unpackDistance(vec4 digits)
+{
+    return dot(digits, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+}
+
+// Angle of one shadow-map texel seen from the light, for the 512-texel maps
+// the engine uses by default (bias and filter width scale with it).
+const float kTexelAngle = 2.0 / 512.0;
+// Distance tolerance, as a share of the light's radius.
+const float kDistanceBias = 0.002;
+
+#ifdef SHADOWS
+// 1 where the shadow-map texel with centre `at` lies farther than `reference`.
+float litTexel(vec2 at, float reference)
+{
+    return unpackDistance(texture2D(shadowMap, at)) < reference ? 0.0 : 1.0;
+}
+
+float litFraction(vec3 normalDir)
+{
+    float d = length(worldPos - lightPosition);
+    vec3 p = worldPos + normalDir * (d * kTexelAngle * 1.5);
+    float reference = length(p - lightPosition) * lightInvRadius - kDistanceBias;
+    vec4 projected = spotTransform * vec4(p, 1.0);
+    // Position in texels; texel k spans [k, k + 1).
+    float size = 2.0 / kTexelAngle;
+    vec2 at = projected.xy / projected.w * size;
+#if defined(SM_SHADOWS_PCF_2) || defined(SM_SHADOWS_PCF_3)
+    vec2 base = floor(at - 0.5);
+    vec2 f = at - 0.5 - base;
+    vec2 c = (base + 0.5) / size;
+#ifdef SM_SHADOWS_PCF_3
+    float sum = 0.0;
+    for (int j = -1; j <= 2; ++j) {
+        float wy = j == -1 ? 1.0 - f.y : (j == 2 ? f.y : 1.0);
+        for (int i = -1; i <= 2; ++i) {
+            float wx = i == -1 ? 1.0 - f.x : (i == 2 ? f.x : 1.0);
+            sum += wx * wy * litTexel(c + vec2(float(i), float(j)) / size, reference);
+        }
+    }
+    return sum / 9.0;
+#else
+    float l00 = litTexel(c, reference);
+    float l10 = litTexel(c + vec2(1.0, 0.0) / size, reference);
+    float l01 = litTexel(c + vec2(0.0, 1.0) / size, reference);
+    float l11 = litTexel(c + vec2(1.0, 1.0) / size, reference);
+    return mix(mix(l00, l10, f.x), mix(l01, l11, f.x), f.y);
+#endif
+#else
+    return litTexel((floor(at) + 0.5) / size, reference);
+#endif
+}
+#endif
+
+void main()
+{
+    vec4 albedo = texture2D(diffuseMap, uv);
+    vec3 toLight = lightPosition - worldPos;
+    float d = length(toLight);
+    vec4 projected = spotTransform * vec4(worldPos, 1.0);
+    // Only in front of the light, through its projected image: outside the
+    // image (and near the light's own plane, where the projection runs off
+    // to infinity) there is no light at all.
+    vec2 at = projected.xy / max(projected.w, 0.0001);
+    bool inside = projected.w > 0.0 && at.x >= 0.0 && at.x <= 1.0 && at.y >= 0.0 && at.y <= 1.0;
+    vec3 cone = inside ? texture2D(spotMap, at).rgb : vec3(0.0);
+    float reach = attenuation(d * lightInvRadius);
+#ifdef SHADOWS
+    if (reach > 0.0 && inside)
+        reach *= litFraction(normalize(normal));
+#endif
+    gl_FragColor = vec4(shade(toLight / d, albedo) * cone * reach * albedo.a, albedo.a);
+}

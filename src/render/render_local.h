@@ -1,0 +1,25 @@
+#pragma once
+// Names and helpers shared by the renderer's pass files; not for users.
+#include <string>
+
+namespace QELEngine {
+
+// Material pass names, built once: binding looks passes up by name at
+// every draw.
+extern const std::string kAmbientPass;
+extern const std::string kOmniPass;
+extern const std::string kSpotPass;
+extern const std::string kDirectPass;
+extern const std::string kDepthPass;
+extern const std::string kBrightPass;
+extern const std::string kBlurPass;
+
+// Configuration keys read every frame.
+extern const std::string kShadowTypeKey;
+extern const std::string kWireframeKey;
+extern const std::string kHdrKey;
+
+int windowWidth();
+int windowHeight();
+
+} // namespace QELEngine

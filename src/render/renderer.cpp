@@ -1,0 +1,391 @@
+// The renderer's record, its creation and release, the frame, and the small
+// draws it owns: level chunks, the wireframe overlay and the water quad.
+#include "render/renderer.h"
+
+#include "core/config.h"
+#include "gl/draw.h"
+#include "gl/fbo.h"
+#include "gl/gl.h"
+#include "gl/texture.h"
+#include "physics/newton.h"
+#include "physics/phys_body.h"
+#include "platform/window_system.h"
+#include "render/render_local.h"
+#include "scene/camera.h"
+#include "scene/light.h"
+#include "scene/material.h"
+#include "scene/object.h"
+#include "scene/particle_system.h"
+
+#include <AL/al.h>
+
+#include <cstdint>
+
+namespace QELEngine {
+
+const std::string kAmbientPass = "Ambient";
+const std::string kOmniPass = "LightOmni";
+const std::string kSpotPass = "LightSpot";
+const std::string kDirectPass = "LightDirect";
+const std::string kDepthPass = "DepthPass";
+const std::string kBrightPass = "BrightPass";
+const std::string kBlurPass = "BlurPass";
+const std::string kShadowTypeKey = "light_shadowtype";
+const std::string kWireframeKey = "debug_wireframe";
+const std::string kHdrKey = "effect_hdr";
+
+int windowWidth()
+{
+    const WindowSystem* ws = WindowSystem::get();
+    return ws ? ws->width : 0;
+}
+
+int windowHeight()
+{
+    const WindowSystem* ws = WindowSystem::get();
+    return ws ? ws->height : 0;
+}
+
+namespace {
+
+Renderer* g_renderer = nullptr;
+
+// A 512 x 512 colour target: clamped, linearly filtered, no mipmaps (a
+// target is redrawn every frame and sampled at its own size).
+GLTexture* createTarget()
+{
+    GLTexture* t = GLTexture::create(RGBA8, Renderer::kTargetSize, Renderer::kTargetSize, 1, GL_TEXTURE_2D, nullptr);
+    setClampToEdge(t);
+    t->minFilter = t->magFilter = GL_LINEAR;
+    glBindTexture(GL_TEXTURE_2D, t->id);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return t;
+}
+
+GLFBO* createFbo(int size)
+{
+    GLFBO* fbo = new GLFBO(size);
+    fbo->createDepthBuffer();
+    return fbo;
+}
+
+void destroy(GLTexture*& texture)
+{
+    if (!texture)
+        return;
+    texture->release();
+    delete texture;
+    texture = nullptr;
+}
+
+void destroy(GLFBO*& fbo)
+{
+    if (!fbo)
+        return;
+    if (fbo->depthBuffer)
+        ext::glDeleteRenderbuffersEXT(1, &fbo->depthBuffer);
+    if (fbo->stencilBuffer)
+        ext::glDeleteRenderbuffersEXT(1, &fbo->stencilBuffer);
+    ext::glDeleteFramebuffersEXT(1, &fbo->framebuffer);
+    delete fbo;
+    fbo = nullptr;
+}
+
+} // namespace
+
+Renderer* Renderer::get()
+{
+    return g_renderer;
+}
+
+Renderer* Renderer::create()
+{
+    if (g_renderer)
+        return g_renderer;
+    Renderer* r = g_renderer = new Renderer();
+    publishSceneValues(r);
+
+    CameraFree* camera = new CameraFree();
+    r->camera = camera;
+    camera->createBody(Vec3(5, 5, 5), 0.001f);
+
+    r->sceneFbo = createFbo(kTargetSize);
+    const Config* config = Config::get();
+    r->shadowFbo = createFbo(config ? config->getInt("light_shadowsize") : 0);
+    r->sceneTexture = createTarget();
+    r->brightTexture = createTarget();
+    r->blurTexture = createTarget();
+    ext::glGenQueriesARB(1, &r->occlusionQuery);
+    r->lightProxy = new ObjectMesh("sphere.qmdl");
+    r->shadowMap = r->viewportMap = r->spotMap = nullptr;
+    // Loaded directly, not through the cache: they are the renderer's own.
+    r->depthMaterial = new Material("engine_materials/depth_pass.qmtr");
+    r->waterMaterial = new Material("engine_materials/water.qmtr");
+    r->hdrMaterial = new Material("engine_materials/hdr.qmtr");
+    return r;
+}
+
+Renderer::~Renderer()
+{
+    particleSystems.clear();
+    objects.clear();
+    lights.clear();
+    if (level) {
+        ext::glDeleteBuffersARB(1, &level->vertexBuffer.glName);
+        delete[] level->vertices;
+        for (int i = 0; i < level->chunkCount; ++i)
+            for (unsigned int* list : level->chunks[i].indices)
+                delete[] list;
+        delete[] level->chunks;
+        delete level;
+        level = nullptr;
+    }
+    delete water;
+    water = nullptr;
+
+    delete camera;
+    destroy(sceneFbo);
+    destroy(shadowFbo);
+    destroy(sceneTexture);
+    destroy(brightTexture);
+    destroy(blurTexture);
+    ext::glDeleteQueriesARB(1, &occlusionQuery);
+    delete lightProxy;
+    delete depthMaterial;
+    delete waterMaterial;
+    delete hdrMaterial;
+
+    if (publishedSceneValues() == this)
+        publishSceneValues(nullptr);
+    if (g_renderer == this)
+        g_renderer = nullptr;
+}
+
+void Renderer::render()
+{
+    // Camera and listener.
+    camera->update();
+    const Vec3& direction = camera->getDirection();
+    const Vec3& position = camera->getPosition();
+    alListenerfv(AL_POSITION, &position.x);
+    const float orientation[6] = {direction.x, direction.y, direction.z, 0, 1, 0};
+    alListenerfv(AL_ORIENTATION, orientation);
+
+    applyGravity();
+    loadCameraMatrices();
+
+    const WindowSystem* ws = WindowSystem::get();
+    time = static_cast<float>(static_cast<std::int32_t>(ws ? ws->frameTick : 0));
+    viewportMap = sceneTexture;
+    viewportTransform = shadowBiasMatrix() * cameraProjection_ * cameraView_;
+    SceneValues::camera = camera;
+
+    const Config* config = Config::get();
+
+    // The scene on the window.
+    ambientPass(false);
+    for (Light* light : lights)
+        if (light && light->testVisibility && (light->getType() == Light::kOmni || light->getType() == Light::kSpot))
+            testLightVisibility(light);
+    for (Light* light : lights) {
+        if (!light)
+            continue;
+        if (light->getType() == Light::kOmni)
+            omniShadowPass(static_cast<LightOmni*>(light));
+        else if (light->getType() == Light::kSpot)
+            spotShadowPass(static_cast<LightSpot*>(light));
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDepthMask(GL_FALSE);
+    if (config && config->getBool(kWireframeKey))
+        drawWireframe();
+    lightPasses(false);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    ambientPass(true);
+    for (ParticleSystem* system : particleSystems)
+        if (system)
+            system->updateAndDraw();
+
+    // The same scene into the scene texture, translucent subsets lit too;
+    // it reuses the visibility and shadow maps of the window's drawing.
+    sceneFbo->set();
+    attachTexture(sceneFbo, sceneTexture);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    loadCameraMatrices();
+    ambientPass(false);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDepthMask(GL_FALSE);
+    if (config && config->getBool(kWireframeKey))
+        drawWireframe();
+    lightPasses(false);
+    ambientPass(true);
+    lightPasses(true);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    for (ParticleSystem* system : particleSystems)
+        if (system)
+            system->updateAndDraw();
+    finishTargetPass();
+
+    if (water)
+        drawWater();
+    if (config && config->getBool(kHdrKey))
+        bloom();
+}
+
+void Renderer::applyGravity()
+{
+    for (Object* object : objects) {
+        if (!object)
+            continue; // the drawing passes skip null entries, and so does this
+        PhysBody* body = object->getBody();
+        if (!body)
+            continue;
+        body->addAcceleration(gravity);
+        if (!water)
+            continue;
+        const float y = object->getTransform()[13];
+        if (!(y < water->height - 2.5f))
+            continue;
+        // Pushed up in proportion to the cube of the radius, whatever the mass.
+        const float r = object->getRadius();
+        const float volume = r * r * r * 3.141592654f;
+        float mass = 0, ixx = 0, iyy = 0, izz = 0;
+        NewtonBodyGetMassMatrix(body->newtonBody, &mass, &ixx, &iyy, &izz);
+        if (mass <= 0)
+            continue;
+        const float density = mass / volume;
+        body->addAcceleration(-gravity / density * 0.02f);
+    }
+    if (PhysBody* body = camera->getGravityBody())
+        body->addAcceleration(gravity);
+}
+
+void Renderer::loadCameraMatrices()
+{
+    camera->getProjectionMatrix(cameraProjection_);
+    camera->getViewMatrix(cameraView_);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(cameraProjection_.data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(cameraView_.data());
+}
+
+void Renderer::lightPasses(bool translucent)
+{
+    for (Light* light : lights) {
+        if (!light)
+            continue;
+        switch (light->getType()) {
+        case Light::kOmni:
+            omniLightPass(static_cast<LightOmni*>(light), translucent);
+            break;
+        case Light::kSpot:
+            spotLightPass(static_cast<LightSpot*>(light), translucent);
+            break;
+        case Light::kDirect:
+            directionalLightPass(static_cast<LightDirect*>(light), translucent);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Renderer::windowViewport()
+{
+    glViewport(0, 0, windowWidth(), windowHeight());
+}
+
+void Renderer::finishTargetPass()
+{
+    glFlush();
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    windowViewport();
+}
+
+void Renderer::attachTexture(GLFBO* fbo, GLTexture* texture, int face)
+{
+    if (texture) {
+        const GLenum target = face == -1 ? texture->target : GL_TEXTURE_CUBE_MAP_POSITIVE_X + face;
+        ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target, texture->id, 0);
+        fbo->attachedTexture = texture;
+    } else {
+        ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, fbo->colorTexture,
+                                       0);
+    }
+}
+
+void Renderer::drawLevelChunk(int index, const Vec3& eye)
+{
+    const LevelChunk& chunk = level->chunks[index];
+    const float d = length(eye - chunk.center);
+    int lod = 0;
+    for (int k = 0; k < 3; ++k)
+        if (level->lodDistances[k] < d)
+            lod = k + 1;
+
+    const VertexBuffer& vb = level->vertexBuffer;
+    auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
+    ext::glBindBufferARB(vb.target, vb.glName);
+    ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, vb.componentType, sizeof(LevelVertex), offset(12));
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(vb.componentType, sizeof(LevelVertex), offset(20));
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, vb.componentType, sizeof(LevelVertex), offset(0));
+    glDrawElements(GL_TRIANGLES, chunk.indexCounts[lod], GL_UNSIGNED_INT, chunk.indices[lod]);
+    ext::glBindBufferARB(vb.target, 0);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+}
+
+void Renderer::drawWireframe()
+{
+    glColor3f(1, 1, 1);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    for (Object* object : objects) {
+        if (!object)
+            continue;
+        glPushMatrix();
+        glMultMatrixf(object->getTransform().data());
+        for (int j = 0; j < object->getNumSubsets(); ++j)
+            object->drawSubset(j);
+        glPopMatrix();
+    }
+    if (level)
+        for (int i = 0; i < level->chunkCount; ++i)
+            drawLevelChunk(i, camera->getPosition());
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void Renderer::drawWater()
+{
+    mvp = cameraProjection_ * cameraView_;
+    waterMaterial->bindPass(kAmbientPass);
+    const float s = water->halfSize, h = water->height;
+    glDisable(GL_CULL_FACE);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3f(-s, h, -s);
+    glTexCoord2f(0, 1);
+    glVertex3f(-s, h, s);
+    glTexCoord2f(1, 1);
+    glVertex3f(s, h, s);
+    glTexCoord2f(1, 0);
+    glVertex3f(s, h, -s);
+    glEnd();
+    glEnable(GL_CULL_FACE);
+    waterMaterial->unbindPass();
+}
+
+} // namespace QELEngine

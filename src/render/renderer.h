@@ -1,0 +1,155 @@
+#pragma once
+// The renderer: what is drawn (the camera and the application's lists of
+// objects, lights and particle systems, an optional water surface and level
+// mesh) and with what (render targets, the engine materials and the block
+// of scene values that material passes read), and the frame that draws it.
+#include "gl/gl.h"
+#include "math/matrix.h"
+#include "math/vector.h"
+#include "render/frustum.h"
+#include "scene/model.h"
+#include "scene/scene_values.h"
+
+#include <string>
+#include <vector>
+
+namespace QELEngine {
+
+class Camera;
+class GLFBO;
+class GLTexture;
+class Light;
+class LightDirect;
+class LightOmni;
+class LightSpot;
+class Material;
+class Object;
+class ObjectMesh;
+class ParticleSystem;
+
+// A horizontal square centred on the vertical axis, spanning -halfSize to
+// +halfSize in x and z at world height `height`.
+struct WaterPlane {
+    float halfSize = 500;
+    float height = 0;
+};
+
+// A vertex of the level mesh (32 bytes).
+struct LevelVertex {
+    Vec3 position;  // offset 0
+    Vec2 texCoord;  // offset 12
+    Vec3 normal;    // offset 20
+};
+static_assert(sizeof(LevelVertex) == 32, "LevelVertex is the level's buffer layout");
+
+// One chunk of the level with four levels of detail.
+struct LevelChunk {
+    Vec3 boxMin, boxMax;
+    Vec3 center;
+    float radius = 0;
+    unsigned int* indices[4] = {}; // triangle lists in client memory, owned (new[])
+    int indexCounts[4] = {};
+};
+
+// A static world mesh in world coordinates, cut into chunks, with one
+// material. The renderer draws and releases it; the application builds it.
+struct LevelMesh {
+    float lodDistances[3] = {}; // eye distances of levels of detail 1, 2 and 3
+    int chunkCount = 0;
+    LevelChunk* chunks = nullptr; // owned (new[])
+    Material* material = nullptr; // not owned
+    VertexBuffer vertexBuffer;    // stride 32
+    LevelVertex* vertices = nullptr; // owned (new[])
+};
+
+// The scene values (time, light values, matrices, scene textures) are the
+// renderer's own fields, published for material passes to read while the
+// renderer exists; each pass writes the ones it needs right before binding.
+class Renderer : public SceneValues {
+public:
+    // Creates the renderer on the first call (needs the engine's systems:
+    // GL context, configuration, physics, resource cache); later calls
+    // return it unchanged.
+    static Renderer* create();
+    // The instance, or null before create and after destruction.
+    static Renderer* get();
+    // Empties the lists (their items are the application's), releases the
+    // water, the level and everything the renderer made.
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // One frame: camera and listener, gravity and buoyancy for the next
+    // physics step, the lit scene on the window and into `sceneTexture`,
+    // the water, and the bloom.
+    void render();
+
+    // Draws chunk `index` of `level` at the level of detail its distance
+    // from `eye` selects. Binds no material.
+    void drawLevelChunk(int index, const Vec3& eye);
+    // Makes `texture` (a cube face 0..5, or its own target with face -1)
+    // the colour target of `fbo`, which GLFBO::set has just bound; null
+    // attaches the target's own colour texture.
+    void attachTexture(GLFBO* fbo, GLTexture* texture, int face = -1);
+
+    // Lighting passes (camera matrices loaded, modelview mode selected).
+    // `translucent` picks the subsets whose "Ambient" pass blends.
+    void ambientPass(bool translucent);
+    void omniLightPass(LightOmni* light, bool translucent);
+    void spotLightPass(LightSpot* light, bool translucent);
+    void directionalLightPass(LightDirect* light, bool translucent);
+    // Shadow maps of a visible shadow-casting light, while shadows are on.
+    void omniShadowPass(LightOmni* light);
+    void spotShadowPass(LightSpot* light);
+    // Frustum test, then an occlusion query of the light's sphere against
+    // the depth of the opaque Ambient pass; sets the light's `visible`.
+    void testLightVisibility(Light* light);
+    // The glow around the bright parts of `sceneTexture`, added onto the window.
+    void bloom();
+
+    Vec3 ambientColor;
+    Camera* camera = nullptr;      // owned; an application that replaces it deletes the old one
+    WaterPlane* water = nullptr;   // owned
+    LevelMesh* level = nullptr;    // owned
+    Vec3 gravity;
+    std::vector<Object*> objects;                 // the application's
+    std::vector<Light*> lights;                   // the application's
+    std::vector<ParticleSystem*> particleSystems; // the application's
+    GLFBO* sceneFbo = nullptr;     // 512 x 512, for the scene texture and the bloom
+    GLFBO* shadowFbo = nullptr;    // "light_shadowsize" square, for every shadow map
+    GLTexture* sceneTexture = nullptr;
+    GLTexture* brightTexture = nullptr;
+    GLTexture* blurTexture = nullptr;
+    Material* depthMaterial = nullptr; // "DepthPass"
+    Material* waterMaterial = nullptr; // "Ambient"
+    Material* hdrMaterial = nullptr;   // "BrightPass", "BlurPass"
+    GLuint occlusionQuery = 0;
+    ObjectMesh* lightProxy = nullptr; // "sphere.qmdl", radius 5
+
+    static constexpr int kTargetSize = 512;
+
+private:
+    Renderer() = default;
+
+    void applyGravity();
+    void loadCameraMatrices();
+    // The lit scene into whatever target is bound: the opaque Ambient pass
+    // is drawn by the caller; this draws the light passes of one phase.
+    void lightPasses(bool translucent);
+    void drawWireframe();
+    void drawWater();
+    // The subsets of every drawable object that pass `translucent` and the
+    // light reach test, through material pass `passName`.
+    void drawObjects(const std::string& passName, bool translucent, bool ambient, const Vec3* lightPosition,
+                     float lightRadius);
+    void drawLevel(const std::string& passName, int kind, const Vec3* lightPosition, float lightRadius);
+    void drawCasters(const Vec3& lightPosition, float lightRadius);
+    void finishTargetPass();
+    void windowViewport();
+
+    Frustum frustum_;
+    Mat4 cameraProjection_ = identityMatrix();
+    Mat4 cameraView_ = identityMatrix();
+};
+
+} // namespace QELEngine

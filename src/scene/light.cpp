@@ -1,0 +1,100 @@
+#include "scene/light.h"
+
+#include "core/config.h"
+#include "gl/gl.h"
+#include "gl/texture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace QELEngine {
+
+namespace {
+
+int shadowSize()
+{
+    const Config* config = Config::get();
+    return config ? std::max(config->getInt("light_shadowsize"), 0) : 0;
+}
+
+// A shadow map that reads "nothing in the way" until it is first drawn, so
+// a light that casts no shadows can still be lit through it.
+GLTexture* createShadowMap(GLenum target, int size)
+{
+    const std::vector<unsigned char> white(static_cast<size_t>(size) * size * 4, 0xFF);
+    const void* faces[6];
+    std::fill(faces, faces + 6, white.data());
+    GLTexture* map = GLTexture::create(RGBA8, size, size, 1, target, faces);
+    map->minFilter = map->magFilter = GL_NEAREST;
+    glBindTexture(target, map->id);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(target, GL_GENERATE_MIPMAP, GL_FALSE);
+    glBindTexture(target, 0);
+    setClampToEdge(map);
+    return map;
+}
+
+// The spot light's default image: a white disc that fades out smoothly
+// towards the rim of the cone and is black outside it.
+GLTexture* createSpotDisc()
+{
+    const int size = 128;
+    std::vector<unsigned char> pixels(static_cast<size_t>(size) * size * 3);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float dx = (x + 0.5f) / size * 2 - 1, dy = (y + 0.5f) / size * 2 - 1;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float t = std::min(std::max((0.95f - r) / 0.35f, 0.0f), 1.0f);
+            const auto v = static_cast<unsigned char>(255.0f * t * t * (3 - 2 * t) + 0.5f);
+            unsigned char* p = &pixels[(static_cast<size_t>(y) * size + x) * 3];
+            p[0] = p[1] = p[2] = v;
+        }
+    }
+    const void* face = pixels.data();
+    GLTexture* disc = GLTexture::create(RGB8, size, size, 1, GL_TEXTURE_2D, &face);
+    // No mipmaps: where the projection stretches the image without bound,
+    // near the light's own plane, a coarse level would spill light around.
+    disc->minFilter = GL_LINEAR;
+    glBindTexture(GL_TEXTURE_2D, disc->id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    setClampToEdge(disc);
+    return disc;
+}
+
+void destroy(GLTexture*& texture)
+{
+    if (!texture)
+        return;
+    texture->release();
+    delete texture;
+    texture = nullptr;
+}
+
+} // namespace
+
+LightOmni::LightOmni()
+{
+    shadowMap = createShadowMap(GL_TEXTURE_CUBE_MAP, shadowSize());
+}
+
+LightOmni::~LightOmni()
+{
+    destroy(shadowMap);
+}
+
+LightSpot::LightSpot()
+{
+    shadowMap = createShadowMap(GL_TEXTURE_2D, shadowSize());
+    spotMap = createSpotDisc();
+}
+
+LightSpot::~LightSpot()
+{
+    destroy(shadowMap);
+    destroy(spotMap);
+}
+
+} // namespace QELEngine

@@ -1,0 +1,78 @@
+#pragma once
+// Light records the renderer reads while it draws: a point light with a
+// cube shadow map, a cone light with a 2D shadow map and a projected image,
+// and a directional light. The application sets the public fields.
+#include "math/matrix.h"
+#include "math/vector.h"
+
+namespace QELEngine {
+
+class GLTexture;
+
+class Light {
+public:
+    static constexpr int kOmni = 1;
+    static constexpr int kSpot = 2;
+    static constexpr int kDirect = 3;
+
+    virtual int getType() const = 0;
+    virtual ~Light() = default;
+
+    // Written by the renderer's visibility test each frame while
+    // `testVisibility` is set; a light starts out tested and drawn.
+    bool visible = true;
+    bool testVisibility = true;
+};
+
+// Shadow maps hold the light-to-surface distance over the light's radius,
+// packed into the four 8-bit channels. They start out (and are cleared to)
+// opaque white, which reads as "nothing in the way". They are sampled
+// without filtering: filtering packed values would mix their digits.
+
+// A point light. Needs the configuration ("light_shadowsize") and a current
+// GL context.
+class LightOmni : public Light {
+public:
+    LightOmni();
+    ~LightOmni() override;
+    LightOmni(const LightOmni&) = delete;
+    LightOmni& operator=(const LightOmni&) = delete;
+    int getType() const override { return kOmni; }
+
+    Vec3 position;
+    Vec3 color{1, 1, 1};
+    float radius = 200.0f; // reach, and far plane of the shadow faces
+    bool castShadows = true;
+    GLTexture* shadowMap = nullptr; // cube, "light_shadowsize" square; owned
+};
+
+// A cone light along `direction` with an opening of `angle` degrees.
+class LightSpot : public Light {
+public:
+    LightSpot();
+    ~LightSpot() override;
+    LightSpot(const LightSpot&) = delete;
+    LightSpot& operator=(const LightSpot&) = delete;
+    int getType() const override { return kSpot; }
+
+    Vec3 position;
+    Vec3 direction{0, -1, 0};
+    Vec3 color{1, 1, 1};
+    float radius = 200.0f;
+    float angle = 60.0f;
+    bool castShadows = true;
+    Mat4 spotTransform = identityMatrix(); // written by the spot lighting pass
+    GLTexture* shadowMap = nullptr; // 2D, "light_shadowsize" square; owned
+    GLTexture* spotMap = nullptr;   // the projected image, a soft disc; owned
+};
+
+// Light from infinitely far along `direction`: no reach, no shadow map.
+class LightDirect : public Light {
+public:
+    int getType() const override { return kDirect; }
+
+    Vec3 direction{0, -1, 0};
+    Vec3 color{1, 1, 1};
+};
+
+} // namespace QELEngine

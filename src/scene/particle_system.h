@@ -1,0 +1,62 @@
+#pragma once
+// A fixed pool of textured, additively blended billboards streaming out of
+// an emitter, such as smoke. Each call of updateAndDraw advances every
+// particle by the frame time and draws it; the renderer calls it once per
+// scene drawing (twice a frame).
+#include "math/vector.h"
+
+#include <string>
+
+namespace QELEngine {
+
+class GLTexture;
+
+struct Particle {
+    Vec3 position;
+    Vec3 velocity;
+    int age = 0; // milliseconds since emission; 0 emits at the next update
+};
+
+class ParticleSystem {
+public:
+    static constexpr int kPoolSize = 50;
+
+    // Loads the particle image straight into a texture of its own (not
+    // through the cache); a missing file is fatal. Needs a GL context.
+    explicit ParticleSystem(const std::string& textureFile);
+    virtual ~ParticleSystem();
+    ParticleSystem(const ParticleSystem&) = delete;
+    ParticleSystem& operator=(const ParticleSystem&) = delete;
+
+    // Advances the first `count` particles (kept within 0..kPoolSize) by
+    // the window's frame time, re-emitting those past their lifetime, and
+    // draws them as 10 x 10 squares turned towards the published camera.
+    virtual void updateAndDraw();
+    virtual const Vec3& getPosition() const { return position; }
+    virtual void setPosition(const Vec3& p) { position = p; }
+    virtual const Vec3& getColor() const { return color; }
+    virtual void setColor(const Vec3& c) { color = c; }
+
+    Vec3 position;
+    Vec3 color{1, 1, 1};
+    Vec3 acceleration;
+    Vec3 velocity{0, 10, 0}; // base velocity of a new particle
+    int lifetime = 5000;     // milliseconds
+    int count = kPoolSize;
+    float spread = 0.5f;     // random share of the base speed per component
+    GLTexture* texture = nullptr; // owned
+    unsigned int displayList = 0; // the unit quad, owned
+    Particle particles[kPoolSize];
+    // Draw all billboards of a call in one draw from a vertex array built
+    // here, instead of one display-list call per particle: the same quads,
+    // at a fraction of the driver's per-call cost.
+    bool batched = true;
+
+private:
+    void drawBatch(int n, float yaw, float pitch);
+    // Corners and texture coordinates of the batched quads.
+    float batchVertices_[kPoolSize * 4 * 3] = {};
+    float batchTexCoords_[kPoolSize * 4 * 2] = {};
+};
+
+} // namespace QELEngine

@@ -1,0 +1,82 @@
+#pragma once
+// Small deterministic scenes on the real driver for the renderer's tests:
+// a started engine with the renderer, the engine's own data from the
+// repository, test surfaces in plain colours, a camera held still, and
+// read-back of the finished frame.
+#include "scene/camera.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace QELEngine {
+class LightOmni;
+class ObjectMesh;
+class Renderer;
+} // namespace QELEngine
+
+namespace QELTest {
+
+// A camera that looks from `eye` at `target` and never moves.
+class FixedCamera : public QELEngine::CameraFree {
+public:
+    FixedCamera(const QELEngine::Vec3& eye, const QELEngine::Vec3& target);
+    void update() override {}
+};
+
+// An RGB image read back from the window, rows from the bottom up as GL
+// returns them.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    // The pixel at (x, y) counted from the top-left corner, as a viewer sees it.
+    const unsigned char* at(int x, int y) const { return &rgb[((height - 1 - y) * width + x) * 3]; }
+    float brightness(int x, int y) const; // mean of the three channels, 0..255
+    // Mean brightness over a square of side 2 * half + 1 centred on (x, y).
+    float meanBrightness(int x, int y, int half) const;
+};
+
+// The back buffer of the current frame.
+Image readWindow();
+// Writes `image` as a PNG (for looking at failures and reference images).
+void savePng(const Image& image, const std::string& path);
+// Reads a PNG as written by savePng.
+Image loadPng(const std::string& path);
+// Share of pixels where some channel differs by more than `tolerance`.
+double differingShare(const Image& a, const Image& b, int tolerance);
+
+// Writes a material on the standard lit shaders with a plain `colour`
+// ("xc:" colour of ImageMagick) and a flat normal map, optionally blended
+// in its Ambient pass, and without its Ambient pass if `ambient` is false.
+void writeLitMaterial(const TempDir& dir, const std::string& name, const std::string& colour,
+                      bool blended = false, bool ambient = true, const std::string& specular = "0.3 0.3 0.3");
+// A floor model: a square of side `size` in the plane y = 0, facing up,
+// cut into cells x cells quads.
+void writeFloorModel(const TempDir& dir, const std::string& name, float size, int cells);
+
+// A test scene: the engine started with the given configuration lines (a
+// 400 x 300 window), data/ holding the repository's shaders, engine
+// materials and body models beside the test's own files, and the renderer
+// created with its camera replaced by a FixedCamera.
+class RenderTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    virtual std::string extraConfig() const { return "light_shadowtype = 1\nlight_shadowsize = 512\n"; }
+
+    // Replaces the camera.
+    void look(const QELEngine::Vec3& eye, const QELEngine::Vec3& target);
+    // A mesh object placed at `position`, every subset with `material`.
+    QELEngine::ObjectMesh* addObject(const std::string& model, const std::string& material,
+                                     const QELEngine::Vec3& position);
+    QELEngine::LightOmni* addOmniLight(const QELEngine::Vec3& position, float radius);
+    // Runs one engine frame (input, physics, render, GUI) and reads it back.
+    Image frame();
+
+    TempDir dir;
+    QELEngine::Renderer* renderer = nullptr;
+};
+
+} // namespace QELTest
