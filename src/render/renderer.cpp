@@ -19,6 +19,7 @@
 
 #include <AL/al.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace QELEngine {
@@ -164,8 +165,26 @@ Renderer::~Renderer()
         g_renderer = nullptr;
 }
 
+void Renderer::endStage(double& into)
+{
+    if (!timeStages)
+        return;
+    glFinish();
+    const double now =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    into += now - stageStart_;
+    stageStart_ = now;
+}
+
 void Renderer::render()
 {
+    if (timeStages) {
+        glFinish();
+        stageTimes = RenderStageTimes();
+        double ignored = 0;
+        endStage(ignored);
+    }
+
     // Camera and listener.
     camera->update();
     const Vec3& direction = camera->getDirection();
@@ -184,9 +203,11 @@ void Renderer::render()
     SceneValues::camera = camera;
 
     const Config* config = Config::get();
+    endStage(stageTimes.camera);
 
     // The scene on the window.
     ambientPass(false);
+    endStage(stageTimes.windowScene);
     for (Light* light : lights)
         if (light && light->testVisibility && (light->getType() == Light::kOmni || light->getType() == Light::kSpot))
             testLightVisibility(light);
@@ -198,6 +219,7 @@ void Renderer::render()
         else if (light->getType() == Light::kSpot)
             spotShadowPass(static_cast<LightSpot*>(light));
     }
+    endStage(stageTimes.shadows);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glDepthMask(GL_FALSE);
@@ -207,9 +229,11 @@ void Renderer::render()
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     ambientPass(true);
+    endStage(stageTimes.windowScene);
     for (ParticleSystem* system : particleSystems)
         if (system)
             system->updateAndDraw();
+    endStage(stageTimes.particles);
 
     // The same scene into the scene texture, translucent subsets lit too;
     // it reuses the visibility and shadow maps of the window's drawing.
@@ -228,15 +252,20 @@ void Renderer::render()
     lightPasses(true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    endStage(stageTimes.sceneTexture);
     for (ParticleSystem* system : particleSystems)
         if (system)
             system->updateAndDraw();
+    endStage(stageTimes.particles);
     finishTargetPass();
+    endStage(stageTimes.sceneTexture);
 
     if (water)
         drawWater();
+    endStage(stageTimes.water);
     if (config && config->getBool(kHdrKey))
         bloom();
+    endStage(stageTimes.bloom);
 }
 
 void Renderer::applyGravity()

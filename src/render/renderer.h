@@ -65,6 +65,18 @@ struct LevelMesh {
 // The scene values (time, light values, matrices, scene textures) are the
 // renderer's own fields, published for material passes to read while the
 // renderer exists; each pass writes the ones it needs right before binding.
+// Wall-clock milliseconds of the stages of the last frame, while
+// Renderer::timeStages is set.
+struct RenderStageTimes {
+    double camera = 0;       // camera, listener, gravity and buoyancy
+    double shadows = 0;      // visibility queries and shadow maps
+    double windowScene = 0;  // the lit scene on the window, particles excepted
+    double sceneTexture = 0; // the lit scene into the scene texture, particles excepted
+    double particles = 0;    // both drawings of the particle systems
+    double water = 0;
+    double bloom = 0;
+};
+
 class Renderer : public SceneValues {
 public:
     // Creates the renderer on the first call (needs the engine's systems:
@@ -128,6 +140,12 @@ public:
 
     static constexpr int kTargetSize = 512;
 
+    // Measures the frame's stages into `stageTimes`. Each stage then ends
+    // with glFinish, so that the driver's work is counted in the stage that
+    // asked for it (and the frame runs a little slower): for benchmarks.
+    bool timeStages = false;
+    RenderStageTimes stageTimes;
+
 private:
     Renderer() = default;
 
@@ -147,7 +165,11 @@ private:
     void finishTargetPass();
     void windowViewport();
 
+    // Ends the stage that began at the last call and adds its time to `into`.
+    void endStage(double& into);
+
     Frustum frustum_;
+    double stageStart_ = 0;
     Mat4 cameraProjection_ = identityMatrix();
     Mat4 cameraView_ = identityMatrix();
 };

@@ -1,11 +1,16 @@
 #include "support/render_scene.h"
 
+#include "core/config.h"
 #include "core/engine.h"
+#include "platform/win32.h"
+#include "platform/window_system.h"
+#include "scene/resource_manager.h"
 #include "gl/gl.h"
 #include "render/renderer.h"
 #include "scene/light.h"
 #include "scene/object.h"
 #include "support/content_support.h"
+#include "support/scene_files.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -103,71 +108,14 @@ double differingShare(const Image& a, const Image& b, int tolerance)
     return static_cast<double>(differing) / (a.rgb.size() / 3);
 }
 
-void writeLitMaterial(const TempDir& dir, const std::string& name, const std::string& colour, bool blended,
-                      bool ambient, const std::string& specular)
-{
-    makeImage("-size 4x4 'xc:" + colour + "'", (blended ? "PNG32:data/textures/" : "PNG24:data/textures/") + name + ".png");
-    if (!fs::exists("data/textures/flat.png"))
-        makeImage("-size 4x4 xc:gray50", "PNG24:data/textures/flat.png");
-    const std::string texture = name + ".png";
-    std::ostringstream m;
-    if (ambient) {
-        m << "pass Ambient\n{\nshader = lit_ambient.glsl\nsampler2D diffuseMap = " << texture
-          << "\nmat4 world = scene::world\nvec3 ambientColor = scene::light_color\n";
-        if (blended)
-            m << "blending = SRC_ALPHA ONE_MINUS_SRC_ALPHA\n";
-        m << "}\n";
-    }
-    const char* kinds[3][2] = {{"LightOmni", "lit_omni.glsl"}, {"LightSpot", "lit_spot.glsl"},
-                               {"LightDirect", "lit_direct.glsl"}};
-    for (int k = 0; k < 3; ++k) {
-        m << "pass " << kinds[k][0] << "\n{\nshader = " << kinds[k][1] << "\nsampler2D diffuseMap = " << texture
-          << "\nsampler2D normalMap = normal_map() flat.png\n";
-        if (k == 0)
-            m << "samplerCube shadowMap = scene::shadow_map\n";
-        if (k == 1)
-            m << "sampler2D shadowMap = scene::shadow_map\nsampler2D spotMap = scene::spot_map\n"
-                 "mat4 spotTransform = scene::spot_transform\n";
-        m << "mat4 world = scene::world\nvec3 lightPosition = scene::light_position\n"
-             "vec3 lightDirection = scene::light_direction\nvec3 lightColor = scene::light_color\n"
-             "float lightInvRadius = scene::light_iradius\nvec3 viewPosition = scene::view_position\n"
-             "vec3 specularColor = "
-          << specular << "\nfloat specularPower = 24\n}\n";
-    }
-    dir.write("data/materials/" + name + ".qmtr", m.str());
-}
-
-void writeFloorModel(const TempDir& dir, const std::string& name, float size, int cells)
-{
-    std::ostringstream m;
-    const int n = cells + 1;
-    m << "floor_model\nnum_subsets 1\nsubset floor\nnum_vertices " << n * n << "\n";
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const float x = -size / 2 + size * i / cells, z = -size / 2 + size * j / cells;
-            m << x << " 0 " << z << " 0 1 0 " << x / 10 << " " << z / 10 << "\n";
-        }
-    m << "num_faces " << cells * cells * 2 << "\n";
-    for (int j = 0; j < cells; ++j)
-        for (int i = 0; i < cells; ++i) {
-            const int a = j * n + i, b = (j + 1) * n + i, c = (j + 1) * n + i + 1, d = j * n + i + 1;
-            m << a << " " << b << " " << c << "\n" << a << " " << c << " " << d << "\n";
-        }
-    dir.write("data/meshes/" + name, m.str());
-}
-
 void RenderTest::SetUp()
 {
     QEL_REQUIRE_DISPLAY();
-    const fs::path data = fs::path(QEL_SOURCE_DIR) / "data";
-    fs::create_directories("data/materials");
-    fs::create_directories("data/meshes");
-    fs::create_directories("data/textures");
-    fs::create_symlink(data / "shaders", "data/shaders");
-    fs::create_symlink(data / "materials" / "engine_materials", "data/materials/engine_materials");
-    for (const char* model : {"sphere.qmdl", "cube.qmdl", "torus.qmdl"})
-        fs::create_symlink(data / "meshes" / model, fs::path("data/meshes") / model);
-    std::ofstream("qel_conf.txt") << windowConfig(400, 300) << extraConfig();
+    ASSERT_TRUE(linkEngineData(QEL_SOURCE_DIR));
+    // The settings a test switches must exist: writing a missing key does nothing.
+    std::ofstream("qel_conf.txt") << windowConfig(400, 300) << extraConfig()
+                                  << "light_specular = 1\neffect_hdr = 0\ndebug_wireframe = 0\n"
+                                  << "light_shadowtype = 1\nlight_shadowsize = 512\n";
     Engine::create();
     renderer = Renderer::create();
     look(Vec3(0, 60, -120), Vec3(0, 0, 0));
@@ -207,6 +155,53 @@ Image RenderTest::frame()
 {
     Engine::get()->frame();
     return readWindow();
+}
+
+bool RenderTest::screenPoint(const Vec3& world, int& x, int& y) const
+{
+    Mat4 projection, view;
+    renderer->camera->getProjectionMatrix(projection);
+    renderer->camera->getViewMatrix(view);
+    const Mat4 clip = projection * view;
+    float c[4];
+    for (int r = 0; r < 4; ++r)
+        c[r] = clip[r] * world.x + clip[r + 4] * world.y + clip[r + 8] * world.z + clip[r + 12];
+    if (c[3] <= 0)
+        return false;
+    const WindowSystem* ws = WindowSystem::get();
+    x = static_cast<int>((c[0] / c[3] * 0.5f + 0.5f) * ws->width);
+    y = static_cast<int>((0.5f - c[1] / c[3] * 0.5f) * ws->height);
+    return x >= 0 && y >= 0 && x < ws->width && y < ws->height;
+}
+
+void RenderTest::setSetting(const std::string& key, int value)
+{
+    Config::get()->setInt(key, value);
+    ResourceManager::create()->reloadShaders();
+}
+
+namespace {
+unsigned g_clockNow = 0;
+win32::DWORD steppedTicks()
+{
+    return g_clockNow;
+}
+} // namespace
+
+SteppedClock::SteppedClock(unsigned startMs)
+{
+    g_clockNow = startMs;
+    win32::setTickSource(steppedTicks);
+}
+
+SteppedClock::~SteppedClock()
+{
+    win32::setTickSource(nullptr);
+}
+
+void SteppedClock::advance(unsigned ms)
+{
+    g_clockNow += ms;
 }
 
 } // namespace QELTest

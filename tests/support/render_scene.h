@@ -4,6 +4,7 @@
 // repository, test surfaces in plain colours, a camera held still, and
 // read-back of the finished frame.
 #include "scene/camera.h"
+#include "support/scene_files.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -47,15 +48,6 @@ Image loadPng(const std::string& path);
 // Share of pixels where some channel differs by more than `tolerance`.
 double differingShare(const Image& a, const Image& b, int tolerance);
 
-// Writes a material on the standard lit shaders with a plain `colour`
-// ("xc:" colour of ImageMagick) and a flat normal map, optionally blended
-// in its Ambient pass, and without its Ambient pass if `ambient` is false.
-void writeLitMaterial(const TempDir& dir, const std::string& name, const std::string& colour,
-                      bool blended = false, bool ambient = true, const std::string& specular = "0.3 0.3 0.3");
-// A floor model: a square of side `size` in the plane y = 0, facing up,
-// cut into cells x cells quads.
-void writeFloorModel(const TempDir& dir, const std::string& name, float size, int cells);
-
 // A test scene: the engine started with the given configuration lines (a
 // 400 x 300 window), data/ holding the repository's shaders, engine
 // materials and body models beside the test's own files, and the renderer
@@ -64,6 +56,7 @@ class RenderTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Every key the renderer reads is present, so tests can switch them.
     virtual std::string extraConfig() const { return "light_shadowtype = 1\nlight_shadowsize = 512\n"; }
 
     // Replaces the camera.
@@ -74,9 +67,26 @@ protected:
     QELEngine::LightOmni* addOmniLight(const QELEngine::Vec3& position, float radius);
     // Runs one engine frame (input, physics, render, GUI) and reads it back.
     Image frame();
+    // Where the camera puts `world` in the window, counted from the top-left
+    // corner; false behind the camera or outside the window.
+    bool screenPoint(const QELEngine::Vec3& world, int& x, int& y) const;
+    // Sets a configuration value and rebuilds the cached shaders, as the
+    // settings window does.
+    void setSetting(const std::string& key, int value);
 
     TempDir dir;
     QELEngine::Renderer* renderer = nullptr;
+};
+
+// While it lives, GetTickCount returns a clock that stands still until the
+// test moves it: frame times and the shaders' time become exact.
+class SteppedClock {
+public:
+    explicit SteppedClock(unsigned startMs);
+    ~SteppedClock();
+    SteppedClock(const SteppedClock&) = delete;
+    SteppedClock& operator=(const SteppedClock&) = delete;
+    void advance(unsigned ms);
 };
 
 } // namespace QELTest

@@ -1,0 +1,205 @@
+// Mesh objects: material assignment by name and by list file, the subset
+// bounds the renderer culls with, and the bodies and sounds that bind an
+// object to the physics world.
+#include "audio/al_sound.h"
+#include "core/log.h"
+#include "gl/gl.h"
+#include "physics/phys_body.h"
+#include "physics/phys_system.h"
+#include "scene/material.h"
+#include "scene/model.h"
+#include "scene/object.h"
+#include "scene/resource_manager.h"
+#include "support/content_support.h"
+#include "support/sound_files.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+using namespace QELEngine;
+
+namespace {
+
+const char* const kShader = "[GLSL_FRAGMENT_SHADER]\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+
+class ObjectTest : public QELTest::ContentTest {
+protected:
+    void SetUp() override
+    {
+        ContentTest::SetUp();
+        if (IsSkipped())
+            return;
+        std::filesystem::create_directories("data/meshes");
+        std::filesystem::copy_file(QEL_TEST_DIR "/fixtures/two_subsets.qmdl", "data/meshes/two.qmdl",
+                                   std::filesystem::copy_options::overwrite_existing);
+        dir.write("data/shaders/s.glsl", kShader);
+        for (const char* name : {"a.qmtr", "b.qmtr", "c.qmtr"})
+            dir.write(std::string("data/materials/") + name, "pass Ambient\nshader = s.glsl\n}\n");
+    }
+
+    Material* material(const char* name) { return ResourceManager::create()->getMaterial(name); }
+};
+
+} // namespace
+
+TEST_F(ObjectTest, SetMaterialBySubsetNameAllOrFallingBackToTheFirst)
+{
+    struct Case {
+        const char* subset;
+        const char* expect[2]; // materials of "floor" and "box_top" afterwards
+    } cases[] = {
+        {"box_top", {nullptr, "a.qmtr"}},
+        {"floor", {"a.qmtr", nullptr}},
+        {"*", {"a.qmtr", "a.qmtr"}},
+        {"no_such_subset", {"a.qmtr", nullptr}}, // an unknown name means subset 0
+    };
+    for (const Case& c : cases) {
+        ObjectMesh object("two.qmdl");
+        ASSERT_EQ(object.getNumSubsets(), 2);
+        EXPECT_EQ(object.getSubsetMaterial(0), nullptr);
+        object.setMaterial("a.qmtr", c.subset);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(object.getSubsetMaterial(i), c.expect[i] ? material(c.expect[i]) : nullptr)
+                << c.subset << ", subset " << i;
+    }
+}
+
+TEST_F(ObjectTest, StarAssignsOneSharedMaterialCountedOncePerCall)
+{
+    ObjectMesh object("two.qmdl");
+    object.setMaterial("b.qmtr", "*");
+    EXPECT_EQ(object.getSubsetMaterial(0), object.getSubsetMaterial(1));
+    EXPECT_EQ(ResourceManager::create()->materials["b.qmtr"].count, 1u);
+}
+
+TEST_F(ObjectTest, MaterialListsApplyLinesInOrderAndSkipBlankLines)
+{
+    // A final line break (every editor writes one), blank and blank-looking
+    // lines, and a later line overriding an earlier one.
+    dir.write("data/meshes/two.qmtrlst", "* = a.qmtr\n\n   \nbox_top = b.qmtr\n\t\nfloor = c.qmtr\nfloor = b.qmtr\n");
+    ObjectMesh object("two.qmdl");
+    object.setMaterialList("two.qmtrlst");
+    EXPECT_EQ(object.getSubsetMaterial(0), material("b.qmtr"));
+    EXPECT_EQ(object.getSubsetMaterial(1), material("b.qmtr"));
+    dir.write("data/meshes/first.qmtrlst", "* = a.qmtr\nbox_top = c.qmtr");
+    object.setMaterialList("first.qmtrlst");
+    EXPECT_EQ(object.getSubsetMaterial(0), material("a.qmtr"));
+    EXPECT_EQ(object.getSubsetMaterial(1), material("c.qmtr"));
+}
+
+TEST_F(ObjectTest, BadMaterialListsAreFatalAndNameTheFile)
+{
+    dir.write("data/meshes/no_material.qmtrlst", "floor = a.qmtr\nbox_top\n");
+    EXPECT_EXIT(
+        {
+            ObjectMesh object("two.qmdl");
+            object.setMaterialList("no_material.qmtrlst");
+        },
+        testing::ExitedWithCode(1),
+        "ObjectMesh::setMaterialList\\(\\) error: material list file 'no_material.qmtrlst' line 2 names no "
+        "material for subset 'box_top'");
+    EXPECT_EXIT(
+        {
+            ObjectMesh object("two.qmdl");
+            object.setMaterialList("missing.qmtrlst");
+        },
+        testing::ExitedWithCode(1),
+        "ObjectMesh::setMaterialList\\(\\) error: material list file 'missing.qmtrlst' not found");
+    EXPECT_EXIT(ObjectMesh("missing.qmdl"), testing::ExitedWithCode(1),
+                "Model::Model\\(\\) error: object file 'data/meshes/missing.qmdl' not found");
+}
+
+TEST_F(ObjectTest, ReadMaterialListReadsFromAnyStream)
+{
+    char text[] = "floor sep a.qmtr\n\n* = b.qmtr";
+    FILE* stream = fmemopen(text, sizeof text - 1, "r");
+    ASSERT_NE(stream, nullptr);
+    const std::vector<MaterialAssignment> list = readMaterialList(stream, "memory");
+    std::fclose(stream);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].subset, "floor");
+    EXPECT_EQ(list[0].material, "a.qmtr");
+    EXPECT_EQ(list[1].subset, "*");
+    EXPECT_EQ(list[1].material, "b.qmtr");
+}
+
+TEST_F(ObjectTest, BoundsComeFromTheModelAndBadIndicesReadAsEmpty)
+{
+    ObjectMesh object("two.qmdl");
+    const Model& model = *object.model;
+    EXPECT_EQ(object.getSubsetMax(1).x, 5);
+    EXPECT_EQ(object.getSubsetCenter(1).x, 2.5f);
+    EXPECT_EQ(object.getSubsetRadius(1), model.subsets[1].radius);
+    EXPECT_EQ(object.getMax().x, model.max.x);
+    EXPECT_EQ(object.getRadius(), model.radius);
+    EXPECT_TRUE(object.isDrawable());
+    for (int bad : {-1, 2, 100}) {
+        EXPECT_EQ(object.getSubsetMax(bad).x, 0) << bad;
+        EXPECT_EQ(object.getSubsetRadius(bad), 0) << bad;
+        EXPECT_EQ(object.getSubsetMaterial(bad), nullptr) << bad;
+        object.drawSubset(bad); // draws nothing, reads nothing out of range
+    }
+}
+
+TEST_F(ObjectTest, TransformBelongsToTheBodyOnceThereIsOne)
+{
+    ObjectMesh object("two.qmdl");
+    object.setTransform(translationMatrix({1, 2, 3}));
+    EXPECT_EQ(object.getTransform()[13], 2);
+    EXPECT_EQ(object.getBody(), nullptr);
+
+    // The body starts where the object stands, then owns the placement.
+    object.setBody(PhysBody::createBox({1, 1, 1}, 1));
+    EXPECT_EQ(object.getTransform()[13], 2);
+    object.setTransform(translationMatrix({0, 7, 0}));
+    EXPECT_EQ(object.getTransform()[13], 7);
+    EXPECT_EQ(object.transform[13], 2); // no longer used
+    Mat4 simulated;
+    object.getBody()->getMatrix(simulated);
+    EXPECT_EQ(simulated[13], 7);
+}
+
+TEST_F(ObjectTest, ConvexAndStaticBodiesAreBuiltFromTheModel)
+{
+    dir.write("data/meshes/tetra.qmdl", "m num_subsets 1 subset t num_vertices 4\n"
+                                        "0 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0\n0 0 2 0 0 0 0 0\n0 2 0 0 0 0 0 0\n"
+                                        "num_faces 4\n0 2 1\n0 1 3\n0 3 2\n1 2 3\n");
+    ObjectMesh hull("tetra.qmdl");
+    hull.setTransform(translationMatrix({0, 10, 0}));
+    hull.createConvexBody(3);
+    ASSERT_NE(hull.getBody(), nullptr);
+    float mass = 0, ixx, iyy, izz;
+    NewtonBodyGetMassMatrix(hull.getBody()->newtonBody, &mass, &ixx, &iyy, &izz);
+    EXPECT_EQ(mass, 3);
+    EXPECT_EQ(hull.getTransform()[13], 10);
+
+    ObjectMesh level("tetra.qmdl");
+    level.createStaticBody();
+    NewtonBodyGetMassMatrix(level.getBody()->newtonBody, &mass, &ixx, &iyy, &izz);
+    EXPECT_EQ(mass, 1); // a tree never moves, whatever its mass
+    // The hull falls onto the static mesh and stops on it.
+    for (int i = 0; i < 200; ++i) {
+        hull.getBody()->addAcceleration({0, -9.8f, 0});
+        PhysSystem::get()->update(16);
+    }
+    EXPECT_GT(hull.getTransform()[13], 0.5f);
+    EXPECT_LT(hull.getTransform()[13], 10);
+}
+
+TEST_F(ObjectTest, ImpactSoundGivesTheBodyASourceOfTheCachedSound)
+{
+    QELTest::writeOgg("data/sounds/knock.ogg", 1, 22050, 2205);
+    ObjectMesh object("two.qmdl");
+    object.setImpactSound("knock.ogg"); // no body yet: logged, nothing to play from
+    EXPECT_NE(QELTest::readFile("qel_log.txt").find("needs a body"), std::string::npos);
+    object.setBody(PhysBody::createSphere({1, 1, 1}, 1));
+    object.setImpactSound("knock.ogg");
+    ASSERT_NE(object.getBody()->impactSource, nullptr);
+    ALint buffer = 0;
+    alGetSourcei(*object.getBody()->impactSource, AL_BUFFER, &buffer);
+    EXPECT_EQ(static_cast<ALuint>(buffer), object.impactSound->buffer);
+    EXPECT_EQ(object.impactSound, ResourceManager::create()->getSound("data/sounds/knock.ogg"));
+}
