@@ -19,7 +19,7 @@ uniform vec3 lightPosition;
 varying vec4 projected;
 varying vec3 worldPos;
 
-// Slope of the sum of four travelling waves (direction and wave number,
+// Slope of the sum of six travelling waves (direction and wave number,
 // amplitude, angular speed).
 vec2 waveSlope(vec2 p, float t)
 {
@@ -29,6 +29,8 @@ vec2 waveSlope(vec2 p, float t)
     k = vec2(-0.050, 0.080); slope += k * 0.50 * cos(dot(k, p) + t * 0.90);
     k = vec2(0.150, -0.110); slope += k * 0.18 * cos(dot(k, p) + t * 1.70);
     k = vec2(-0.210, -0.170); slope += k * 0.10 * cos(dot(k, p) + t * 2.30);
+    k = vec2(0.380, 0.270); slope += k * 0.045 * cos(dot(k, p) + t * 3.10);
+    k = vec2(-0.310, 0.420); slope += k * 0.040 * cos(dot(k, p) + t * 2.70);
     return slope;
 }
 
@@ -38,9 +40,13 @@ void main()
     vec2 slope = waveSlope(worldPos.xz, t);
     vec3 n = normalize(vec3(-slope.x, 1.0, -slope.y));
 
-    vec2 at = projected.xy / projected.w + slope * 0.35;
+    // A small bend: the scene texture holds what stands above the water as
+    // well, and a large one would show it again beside itself.
+    vec2 at = projected.xy / projected.w + slope * 0.1;
     vec3 below = texture2D(viewportMap, clamp(at, 0.002, 0.998)).rgb;
-    vec3 water = below * vec3(0.62, 0.80, 0.86) + vec3(0.015, 0.04, 0.05);
+    // Wave faces tilted towards the sky catch a little more of it.
+    float ripple = 1.0 + 2.0 * dot(slope, vec2(0.55, -0.83));
+    vec3 water = (below * vec3(0.62, 0.80, 0.86) + vec3(0.015, 0.04, 0.05)) * ripple;
 
     vec3 toEye = normalize(viewPosition - worldPos);
     float grazing = pow(1.0 - max(dot(toEye, n), 0.0), 4.0);
@@ -48,5 +54,5 @@ void main()
 
     vec3 toLight = normalize(lightPosition - worldPos);
     float glint = pow(max(dot(n, normalize(toLight + toEye)), 0.0), 180.0);
-    gl_FragColor = vec4(water + vec3(0.7) * glint, 1.0);
+    gl_FragColor = vec4(water + vec3(0.45) * glint, 1.0);
 }
