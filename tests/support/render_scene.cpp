@@ -78,19 +78,23 @@ void savePng(const Image& image, const std::string& path)
 Image loadPng(const std::string& path)
 {
     Image image;
-    std::string ppm;
-    if (shell("convert '" + path + "' -depth 8 ppm:-", &ppm) != 0 || ppm.compare(0, 2, "P6") != 0) {
+    const std::string ppm = "loaded_image.ppm"; // in the test's own directory
+    if (shell("convert '" + path + "' -depth 8 'ppm:" + ppm + "'") != 0) {
         ADD_FAILURE() << "could not read " << path;
         return image;
     }
-    std::istringstream in(ppm);
+    std::ifstream in(ppm, std::ios::binary);
     std::string magic;
     int maxValue = 0;
     in >> magic >> image.width >> image.height >> maxValue;
     in.get();
     image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+    // Rows are kept bottom-up, as GL reads them back.
     for (int y = image.height - 1; y >= 0; --y)
         in.read(reinterpret_cast<char*>(&image.rgb[static_cast<size_t>(y) * image.width * 3]), image.width * 3);
+    std::remove(ppm.c_str());
+    if (magic != "P6" || maxValue != 255 || !in)
+        ADD_FAILURE() << "could not read " << path;
     return image;
 }
 
