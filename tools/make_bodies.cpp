@@ -11,6 +11,7 @@
 #include "content/shapes.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 using namespace content;
@@ -60,6 +61,7 @@ Mesh torus()
 int main(int argc, char** argv)
 {
     const std::string dir = argc > 1 ? argv[1] : "data/meshes";
+    std::filesystem::create_directories(dir);
     const bool ok = cube().write(dir + "/cube.qmdl") && sphere().write(dir + "/sphere.qmdl") &&
                     torus().write(dir + "/torus.qmdl");
     return ok ? 0 : 1;

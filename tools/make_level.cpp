@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 using namespace content;
@@ -331,6 +332,7 @@ bool writeMaterialList(const std::string& path)
 int main(int argc, char** argv)
 {
     const std::string dir = argc > 1 ? argv[1] : "data/meshes";
+    std::filesystem::create_directories(dir);
     const Mesh mesh = level();
     std::printf("sponza.qmdl: %zu triangles\n", mesh.triangleCount());
     return mesh.write(dir + "/sponza.qmdl") && writeMaterialList(dir + "/sponza.qmtrlst") ? 0 : 1;

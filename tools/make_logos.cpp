@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 using namespace content;
@@ -195,6 +196,7 @@ Image background(Font& font)
 int main(int argc, char** argv)
 {
     const std::string dir = argc > 1 ? argv[1] : "data/textures/logos";
+    std::filesystem::create_directories(dir);
     const std::string fontFile = argc > 2 ? argv[2] : "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
     Font font(fontFile);
     if (!font.ok())

@@ -11,8 +11,9 @@
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -131,5 +132,6 @@ bool encode(const std::vector<float>& samples, const std::string& path)
 int main(int argc, char** argv)
 {
     const std::string dir = argc > 1 ? argv[1] : "data/sounds";
+    std::filesystem::create_directories(dir);
     return encode(knock(), dir + "/impact.ogg") ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -327,6 +328,8 @@ struct Kind {
 int main(int argc, char** argv)
 {
     const std::string dir = argc > 1 ? argv[1] : "data";
+    std::filesystem::create_directories(dir + "/textures");
+    std::filesystem::create_directories(dir + "/materials");
     const Kind kinds[] = {
         {"stone", stone(), "jpg", 512, 0.15f, 16, false},
         {"marble", marble(), "jpg", 512, 0.45f, 48, false},
