@@ -147,7 +147,7 @@ void buildFloors(Mesh& mesh)
                                          ring.add(V2{-kOuterX, -kEndZ}), ring.add(V2{kOuterX, -kEndZ}),
                                          ring.add(V2{kOuterX, kEndZ})};
     ring.strip(inner, outer);
-    extrude(mesh.subset("floor"), mesh.subset("walls"), ring, Frame{{0, kWalk, 0}, {1, 0, 0}, {0, 0, 1}, {0, -2, 0}},
+    extrude(mesh.subset("floor"), mesh.subset("walls"), mesh.subset("basin"), ring, Frame{{0, kWalk, 0}, {1, 0, 0}, {0, 0, 1}, {0, -2, 0}},
             kFloorTile);
     // The upper walkways, whose undersides are the lower ones' ceilings,
     // and the roofs over the upper ones.

@@ -324,7 +324,8 @@ void archedOpening(Region& region, double cx, double ySill, double yCentre, doub
         region.triangles.push_back({centre, outline[k], outline[(k + 1) % outline.size()]});
 }
 
-void extrude(MeshSubset& face, MeshSubset& walls, const Region& region, const Frame& frame, double tile)
+void extrude(MeshSubset& front, MeshSubset& back, MeshSubset& walls, const Region& region, const Frame& frame,
+             double tile)
 {
     auto place = [&](V2 p) { return frame.origin + frame.u * p.x + frame.v * p.y; };
     const V3 out = normalize(frame.depth);
@@ -339,6 +340,7 @@ void extrude(MeshSubset& face, MeshSubset& walls, const Region& region, const Fr
             std::swap(t[1], t[2]);
     }
     for (int side = 0; side < 2; ++side) {
+        MeshSubset& face = side ? back : front;
         const unsigned first = static_cast<unsigned>(face.vertices.size());
         for (const RegionPoint& q : region.points)
             face.add(place(q.p) + frame.depth * side, side ? out : -out, q.p.x / tile, q.p.y / tile);

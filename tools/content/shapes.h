@@ -80,12 +80,14 @@ struct Frame {
     V3 origin, u, v, depth;
 };
 
-// The region as a slab: its face at the frame, the same face moved by
-// `depth`, and a wall along every boundary edge (smooth on curved edges).
-void extrude(MeshSubset& face, MeshSubset& walls, const Region& region, const Frame& frame, double tile);
+// The region as a slab: its face at the frame (to `front`), the same face
+// moved by `depth` (to `back`), and a wall along every boundary edge
+// (smooth on curved edges, to `walls`).
+void extrude(MeshSubset& front, MeshSubset& back, MeshSubset& walls, const Region& region, const Frame& frame,
+             double tile);
 inline void extrude(MeshSubset& subset, const Region& region, const Frame& frame, double tile)
 {
-    extrude(subset, subset, region, frame, tile);
+    extrude(subset, subset, subset, region, frame, tile);
 }
 
 } // namespace content
