@@ -14,7 +14,7 @@ packages=(
   # headless display, input driving and screenshots
   xvfb xauth xdotool imagemagick x11-utils
   # content tools: glyph sheet and sound making
-  libfreetype-dev fonts-dejavu-core vorbis-tools
+  libfreetype-dev fonts-dejavu-core vorbis-tools libnoise-dev
 )
 
 missing=()

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -350,6 +351,7 @@ bool makeFont(const std::string& fontFile, int cell, Canvas& sheet)
 int main(int argc, char** argv)
 {
     const std::string dir = argc > 1 ? argv[1] : "data/textures/gui";
+    std::filesystem::create_directories(dir);
     const std::string fontFile = argc > 2 ? argv[2] : "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
     const int cell = argc > 3 ? std::atoi(argv[3]) : 15;
     if (cell < 8 || cell > 256) {
