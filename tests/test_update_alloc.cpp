@@ -7,12 +7,19 @@
 // must still allocate nothing.
 #include "core/engine.h"
 #include "platform/window_system.h"
+#include "render/renderer.h"
+#include "scene/light.h"
+#include "scene/object.h"
+#include "scene/particle_system.h"
+#include "core/config.h"
+#include "support/render_scene.h"
 #include "support/test_support.h"
 #include "support/x_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <unistd.h>
@@ -54,11 +61,10 @@ extern "C" void free(void* pointer)
     __libc_free(pointer);
 }
 
-long g_newCount = 0;
 void* operator new(std::size_t size)
 {
     if (g_counting)
-        ++g_newCount;
+        ++g_cppAllocations;
     if (void* p = __libc_malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -135,4 +141,42 @@ TEST(UpdateAllocation, FramesAllocateNothing)
     }
     EXPECT_EQ(cppAllocations, 0) << "frames with input";
     EXPECT_EQ(framesWithInput, 5) << "the injected input did not reach the frames";
+}
+
+// Whole frames of the renderer over the demo's kind of scene: the level,
+// bodies, a shadow-casting light, water, smoke and bloom. The driver may
+// allocate (in C); the engine's own code, all C++, must not.
+class RenderAllocation : public QELTest::RenderTest {
+protected:
+    std::string extraConfig() const override { return "light_shadowtype = 3\neffect_hdr = 1\ndebug_wireframe = 1\n"; }
+};
+
+TEST_F(RenderAllocation, RenderedFramesAllocateNothingInTheEngine)
+{
+    for (const char* path : {"data/meshes/sponza.qmdl", "data/meshes/sponza.qmtrlst"})
+        std::filesystem::create_symlink(std::string(QEL_SOURCE_DIR) + "/" + path, path);
+    for (const char* kind : {"tiles", "basin", "brick", "marble", "stone", "wood", "fabric"})
+        ASSERT_TRUE(QELTest::writeLitMaterial(kind, "gray"));
+    ObjectMesh* level = new ObjectMesh("sponza.qmdl");
+    level->setMaterialList("sponza.qmtrlst");
+    level->setTransform(translationMatrix(Vec3(0, -10, 0)));
+    renderer->objects.push_back(level);
+    ASSERT_TRUE(QELTest::writeLitMaterial("red", "red"));
+    ASSERT_TRUE(QELTest::writeLitMaterial("glass", "rgba(0,255,0,0.5)", true));
+    addObject("sphere.qmdl", "red.qmtr", Vec3(0, 5, 0));
+    addObject("torus.qmdl", "glass.qmtr", Vec3(10, 5, 0));
+    addOmniLight(Vec3(0, 30, 0), 200);
+    LightSpot* spot = new LightSpot();
+    renderer->lights.push_back(spot);
+    renderer->water = new WaterPlane();
+    ASSERT_TRUE(QELTest::convertImage("-size 8x8 xc:gray50", "PNG24:data/textures/puff.png"));
+    renderer->particleSystems.push_back(new ParticleSystem("data/textures/puff.png"));
+    for (int i = 0; i < 10; ++i) // first-use work: shader variants, textures resident
+        frame();
+    g_allocations = g_cppAllocations = 0;
+    g_counting = true;
+    for (int i = 0; i < 5; ++i)
+        Engine::get()->frame();
+    g_counting = false;
+    EXPECT_EQ(g_cppAllocations, 0) << "C++ allocations in five rendered frames";
 }

@@ -14,7 +14,10 @@ namespace {
 int shadowType()
 {
     const Config* config = Config::get();
-    return config ? config->getInt("light_shadowtype") : 0;
+    // Read at every bind: a key longer than the small-string buffer would
+    // cost a heap allocation each time if it were built from a literal.
+    static const std::string key = "light_shadowtype";
+    return config ? config->getInt(key) : 0;
 }
 
 // The scene texture bound for `value`, or null when the renderer has none
