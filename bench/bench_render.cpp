@@ -1,7 +1,8 @@
-// The renderer's frame on a reference scene at 1024 x 768: a 20,000-triangle
-// floor and fifteen bodies (about 43,000 triangles in all), one point light
-// with 512-texel cube shadows filtered 3 x 3, specular light, the water
-// plane and two smoke systems, with bloom off and on. Reports the median
+// The renderer's frame on a reference scene at 1024 x 768: the demo's
+// atrium (37,000 triangles) and fifteen bodies (about 60,000 triangles in
+// all), one point light with 512-texel cube shadows filtered 3 x 3,
+// specular light, the water plane and two smoke systems, with bloom off
+// and on. Reports the median
 // frame time, its split by stage, and how the CPU time divides between the
 // engine's own code and the driver. Needs an X display (run under
 // xvfb-run) and the repository as working directory.
@@ -15,7 +16,6 @@
 #include "scene/light.h"
 #include "scene/object.h"
 #include "scene/particle_system.h"
-#include "support/scene_files.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,12 +51,8 @@ std::vector<ParticleSystem*> g_smoke;
 bool buildScene()
 {
     char pattern[] = "/tmp/qel_bench_render_XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0)
-        return false;
-    if (!QELTest::linkEngineData(QEL_SOURCE_DIR) || !QELTest::writeLitMaterial("stone", "rgb(180,170,150)") ||
-        !QELTest::writeLitMaterial("red", "rgb(190,60,50)") || !QELTest::writeLitMaterial("blue", "rgb(60,90,190)") ||
-        !QELTest::writeFloorModel("floor.qmdl", 240, 100) ||
-        !QELTest::convertImage("-size 64x64 radial-gradient:gray70-black", "PNG24:data/textures/smoke.png"))
+    if (!mkdtemp(pattern) || symlink(QEL_SOURCE_DIR "/data", (std::string(pattern) + "/data").c_str()) != 0 ||
+        chdir(pattern) != 0)
         return false;
     std::ofstream("qel_conf.txt") << "window_width = 1024\nwindow_height = 768\nwindow_bpp = 32\nwindow_zdepth = 24\n"
                                      "window_fullscreen = 0\nlight_specular = 1\nlight_shadowtype = 3\n"
@@ -64,20 +60,22 @@ bool buildScene()
     g_engine = Engine::create();
     Renderer* r = Renderer::create();
     delete r->camera;
+    // Along the court over the basin, the bodies and both smoke plumes in view.
     StillCamera* camera = new StillCamera();
-    camera->position = Vec3(0, 35, -110);
-    camera->direction = normalize(Vec3(0, -25, 110));
+    camera->position = Vec3(0, 35, -95);
+    camera->direction = normalize(Vec3(0, -22, 90));
     r->camera = camera;
 
-    ObjectMesh* floor = new ObjectMesh("floor.qmdl");
-    floor->setMaterial("stone.qmtr", "*");
-    r->objects.push_back(floor);
+    ObjectMesh* level = new ObjectMesh("sponza.qmdl");
+    level->setMaterialList("sponza.qmtrlst");
+    level->setTransform(translationMatrix(Vec3(0, -10, 0)));
+    r->objects.push_back(level);
     const char* models[3] = {"cube.qmdl", "sphere.qmdl", "torus.qmdl"};
     for (int kind = 0; kind < 3; ++kind)
         for (int i = 0; i < 5; ++i) {
             ObjectMesh* body = new ObjectMesh(models[kind]);
-            body->setMaterial(kind == 1 ? "blue.qmtr" : "red.qmtr", "*");
-            body->setTransform(translationMatrix(Vec3(-40.0f + 20 * i, 5, -20.0f + 20 * kind)));
+            body->setMaterial("grid.qmtr", "*");
+            body->setTransform(translationMatrix(Vec3(-20.0f + 12 * i, 2.0f + 4 * kind, -10.0f + 6 * kind)));
             r->objects.push_back(body);
         }
 
@@ -86,11 +84,12 @@ bool buildScene()
     r->lights.push_back(light);
     r->ambientColor = Vec3(0.2f, 0.2f, 0.2f);
     r->water = new WaterPlane();
-    r->water->halfSize = 60;
-    r->water->height = 2;
+    r->water->halfSize = 400;
+    r->water->height = 10;
     for (int i = 0; i < 2; ++i) {
         ParticleSystem* smoke = new ParticleSystem("data/textures/smoke.png");
         smoke->setPosition(Vec3(i ? -60.0f : 60.0f, 60, 0));
+        smoke->setColor(i ? Vec3(1, 1, 0.7f) : Vec3(1, 0.5f, 1));
         smoke->velocity = Vec3(i ? 10.0f : -10.0f, 0, 0);
         smoke->acceleration = Vec3(i ? 0.5f : -0.5f, 1, i ? 0.5f : -0.7f);
         smoke->spread = 0.1f;
