@@ -14,7 +14,11 @@
 #include "render/renderer.h"
 #include "scene/resource_manager.h"
 
+#include "gl/screenshot.h"
+
 #include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
 
 namespace QELEngine {
 
@@ -87,8 +91,28 @@ void Engine::run()
     windowSystem->update();
     while (running) {
         frame();
+        if (screenshotRequested)
+            takeScreenshot();
         win32::SwapBuffers(windowSystem->deviceContext);
     }
+}
+
+void Engine::takeScreenshot()
+{
+    screenshotRequested = false;
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", std::localtime(&now));
+    // Two in the same second get a counter rather than one overwriting the other.
+    std::string name = std::string("screenshot_") + stamp + ".png";
+    struct stat existing;
+    for (int n = 2; stat(name.c_str(), &existing) == 0; ++n)
+        name = std::string("screenshot_") + stamp + "_" + std::to_string(n) + ".png";
+    std::string error;
+    if (saveScreenshot(name, error))
+        logMessage("Screenshot saved: " + name);
+    else
+        logMessage("Engine::takeScreenshot() error: '" + name + "': " + error);
 }
 
 void Engine::destroy()

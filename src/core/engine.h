@@ -29,6 +29,10 @@ public:
     // Releases the systems in reverse order of dependence; the caller
     // deletes the Engine itself.
     void destroy();
+    // Saves the frame being drawn, GUI included, as a PNG in the working
+    // directory named with the date and time, and logs the name: at the end
+    // of the frame, before the buffers are swapped.
+    void requestScreenshot() { screenshotRequested = true; }
 
     Callback overlayCallback = nullptr; // after the scene, before the GUI
     Callback updateCallback = nullptr;  // after the physics step, before the clear
@@ -42,8 +46,10 @@ public:
     ResourceManager* resourceManager = nullptr; // never destroyed: content lives to the end
     Config* config = nullptr;
     bool running = false;
+    bool screenshotRequested = false;
 
 private:
+    void takeScreenshot();
     Engine() = default;
 };
 
