@@ -135,7 +135,7 @@ TEST_F(CameraTest, DistancePerSecondDoesNotDependOnTheFrameRate)
     float reference = 0;
     for (int frameMs : {5, 16, 33, 70, 100}) {
         CameraFree camera;
-        camera.setPosition({1000.0f * frameMs, 0, 0}); // each run in a space of its own
+        camera.setPosition({40.0f * frameMs, 0, 0}); // each run in a space of its own
         camera.createBody({5, 5, 5}, 1);
         const float startZ = camera.getPosition().z;
         ws->keys['W'] = true;

@@ -12,6 +12,7 @@
 #include "scene/resource_manager.h"
 #include "support/content_support.h"
 #include "support/sound_files.h"
+#include "support/scene_files.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -176,17 +177,17 @@ TEST_F(ObjectTest, ConvexAndStaticBodiesAreBuiltFromTheModel)
     EXPECT_EQ(mass, 3);
     EXPECT_EQ(hull.getTransform()[13], 10);
 
-    ObjectMesh level("tetra.qmdl");
+    ASSERT_TRUE(QELTest::writeFloorModel("floor.qmdl", 40, 4));
+    ObjectMesh level("floor.qmdl");
     level.createStaticBody();
     NewtonBodyGetMassMatrix(level.getBody()->newtonBody, &mass, &ixx, &iyy, &izz);
     EXPECT_EQ(mass, 1); // a tree never moves, whatever its mass
-    // The hull falls onto the static mesh and stops on it.
+    // The hull falls onto the static floor and rests on it.
     for (int i = 0; i < 200; ++i) {
         hull.getBody()->addAcceleration({0, -9.8f, 0});
         PhysSystem::get()->update(16);
     }
-    EXPECT_GT(hull.getTransform()[13], 0.5f);
-    EXPECT_LT(hull.getTransform()[13], 10);
+    EXPECT_NEAR(hull.getTransform()[13], 0, 0.05);
 }
 
 TEST_F(ObjectTest, ImpactSoundGivesTheBodyASourceOfTheCachedSound)

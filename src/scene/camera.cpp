@@ -23,7 +23,7 @@ Mat4& CameraFree::getProjectionMatrix(Mat4& out) const
 void CameraFree::createBody(const Vec3& radii, float)
 {
     body = PhysBody::createSphere(radii, 0.001f);
-    // PENDING-PHYSICS body->stopEachStep = true;
+    body->stopEachStep = true;
     const Mat4 m = translationMatrix(position);
     NewtonBodySetMatrix(body->newtonBody, m.data());
 }
