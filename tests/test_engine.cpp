@@ -270,4 +270,9 @@ TEST(EngineLoop, DestroyReleasesTheWindow)
     EXPECT_EQ(GLSystem::get(), nullptr);
     EXPECT_EQ(QELTest::waitForWindow("QEL engine", pid, 1), 0u);
     delete engine;
+    // The shut-down is logged as a block whose end follows the last release.
+    const auto lines = QELTest::readLines(kLogFileName);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+              (std::vector<std::string>{"Engine::destroy()", "{", "}", ""}));
 }

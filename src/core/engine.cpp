@@ -117,6 +117,10 @@ void Engine::takeScreenshot()
 
 void Engine::destroy()
 {
+    // A block like the creation blocks: its closing line is the proof in the
+    // log that the run ended in order and not through an exit on the way.
+    logMessage("Engine::destroy()");
+    logMessage("{");
     delete GUISystem::get(); // first, while the GL context still exists
     delete Renderer::get();  // then the renderer, before the world its camera rides in
     delete physSystem; // frees every body and shape with the world
@@ -132,6 +136,7 @@ void Engine::destroy()
         delete windowSystem;
         windowSystem = nullptr;
     }
+    logMessage("}\n");
 }
 
 } // namespace QELEngine

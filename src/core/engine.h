@@ -26,8 +26,8 @@ public:
     // One frame without the buffer swap: input, physics, update callback,
     // clear, the renderer's frame, overlay callback, GUI, flush.
     void frame();
-    // Releases the systems in reverse order of dependence; the caller
-    // deletes the Engine itself.
+    // Releases the systems in reverse order of dependence, inside an
+    // "Engine::destroy()" block of the log; the caller deletes the Engine itself.
     void destroy();
     // Saves the frame being drawn, GUI included, as a PNG in the working
     // directory named with the date and time, and logs the name: at the end
