@@ -11,8 +11,9 @@ packages=(
   libdevil-dev libopenal-dev libopenal1 libvorbis-dev libbullet-dev
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
-  # headless display, input driving and screenshots
-  xvfb xauth xdotool imagemagick x11-utils
+  # headless display, input driving, screenshots, frame counting and the
+  # cursor image for the end-to-end tests
+  xvfb xauth xdotool imagemagick x11-utils libxdamage-dev libxfixes-dev
   # content tools: glyph sheet and sound making
   libfreetype-dev fonts-dejavu-core vorbis-tools libnoise-dev
 )

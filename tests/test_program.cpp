@@ -16,17 +16,12 @@ using namespace QELEngine;
 
 namespace {
 
-const char* const kBoxTitle = "QEL engine error";
-
 // Waits for the box, checks that it is on screen and dismisses it with Return.
 void dismissBoxWithReturn()
 {
-    const unsigned long box = QELTest::waitForWindow(kBoxTitle);
-    ASSERT_NE(box, 0u) << "the error box never appeared";
-    const std::string id = std::to_string(box);
+    ASSERT_NE(QELTest::waitForWindow("QEL engine error"), 0u) << "the error box never appeared";
     EXPECT_NE(QELTest::xdotool("search --onlyvisible --name '^QEL engine error$'"), "");
-    QELTest::xdotool("windowfocus --sync " + id);
-    QELTest::xdotool("key Return");
+    ASSERT_TRUE(QELTest::dismissErrorBox());
 }
 
 } // namespace

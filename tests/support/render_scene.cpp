@@ -28,25 +28,6 @@ FixedCamera::FixedCamera(const Vec3& eye, const Vec3& target)
     direction = normalize(target - eye);
 }
 
-float Image::brightness(int x, int y) const
-{
-    const unsigned char* p = at(x, y);
-    return (p[0] + p[1] + p[2]) / 3.0f;
-}
-
-float Image::meanBrightness(int x, int y, int half) const
-{
-    float sum = 0;
-    int n = 0;
-    for (int j = y - half; j <= y + half; ++j)
-        for (int i = x - half; i <= x + half; ++i)
-            if (i >= 0 && j >= 0 && i < width && j < height) {
-                sum += brightness(i, j);
-                ++n;
-            }
-    return n ? sum / n : 0;
-}
-
 Image readWindow()
 {
     GLint viewport[4];
@@ -59,57 +40,6 @@ Image readWindow()
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, image.width, image.height, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
     return image;
-}
-
-void savePng(const Image& image, const std::string& path)
-{
-    const std::string ppm = path + ".ppm";
-    {
-        std::ofstream out(ppm, std::ios::binary);
-        out << "P6\n" << image.width << " " << image.height << "\n255\n";
-        for (int y = 0; y < image.height; ++y)
-            out.write(reinterpret_cast<const char*>(image.at(0, y)), image.width * 3);
-    }
-    const int code = shell("convert '" + ppm + "' '" + path + "'");
-    std::remove(ppm.c_str());
-    EXPECT_EQ(code, 0) << "could not write " << path;
-}
-
-Image loadPng(const std::string& path)
-{
-    Image image;
-    const std::string ppm = "loaded_image.ppm"; // in the test's own directory
-    if (shell("convert '" + path + "' -depth 8 'ppm:" + ppm + "'") != 0) {
-        ADD_FAILURE() << "could not read " << path;
-        return image;
-    }
-    std::ifstream in(ppm, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> image.width >> image.height >> maxValue;
-    in.get();
-    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-    // Rows are kept bottom-up, as GL reads them back.
-    for (int y = image.height - 1; y >= 0; --y)
-        in.read(reinterpret_cast<char*>(&image.rgb[static_cast<size_t>(y) * image.width * 3]), image.width * 3);
-    std::remove(ppm.c_str());
-    if (magic != "P6" || maxValue != 255 || !in)
-        ADD_FAILURE() << "could not read " << path;
-    return image;
-}
-
-double differingShare(const Image& a, const Image& b, int tolerance)
-{
-    if (a.width != b.width || a.height != b.height)
-        return 1.0;
-    size_t differing = 0;
-    for (size_t i = 0; i < a.rgb.size(); i += 3)
-        for (int k = 0; k < 3; ++k)
-            if (std::abs(int(a.rgb[i + k]) - int(b.rgb[i + k])) > tolerance) {
-                ++differing;
-                break;
-            }
-    return static_cast<double>(differing) / (a.rgb.size() / 3);
 }
 
 void RenderTest::SetUp()

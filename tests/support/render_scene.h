@@ -4,6 +4,7 @@
 // repository, test surfaces in plain colours, a camera held still, and
 // read-back of the finished frame.
 #include "scene/camera.h"
+#include "support/image.h"
 #include "support/scene_files.h"
 #include "support/test_support.h"
 
@@ -27,27 +28,8 @@ public:
     void update() override {}
 };
 
-// An RGB image read back from the window, rows from the bottom up as GL
-// returns them.
-struct Image {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    // The pixel at (x, y) counted from the top-left corner, as a viewer sees it.
-    const unsigned char* at(int x, int y) const { return &rgb[((height - 1 - y) * width + x) * 3]; }
-    float brightness(int x, int y) const; // mean of the three channels, 0..255
-    // Mean brightness over a square of side 2 * half + 1 centred on (x, y).
-    float meanBrightness(int x, int y, int half) const;
-};
-
 // The back buffer of the current frame.
 Image readWindow();
-// Writes `image` as a PNG (for looking at failures and reference images).
-void savePng(const Image& image, const std::string& path);
-// Reads a PNG as written by savePng.
-Image loadPng(const std::string& path);
-// Share of pixels where some channel differs by more than `tolerance`.
-double differingShare(const Image& a, const Image& b, int tolerance);
-
 // A test scene: the engine started with the given configuration lines (a
 // 400 x 300 window), data/ holding the repository's shaders, engine
 // materials and body models beside the test's own files, and the renderer

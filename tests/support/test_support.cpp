@@ -91,7 +91,8 @@ std::vector<std::string> readLines(const std::string& path)
     return lines;
 }
 
-Process::Process(const std::vector<std::string>& argv, const std::string& workDir)
+Process::Process(const std::vector<std::string>& argv, const std::string& workDir,
+                 const std::vector<std::string>& environment)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -104,6 +105,8 @@ Process::Process(const std::vector<std::string>& argv, const std::string& workDi
         close(pipeFds[1]);
         if (chdir(workDir.c_str()) != 0)
             _exit(127);
+        for (const std::string& entry : environment)
+            putenv(const_cast<char*>(entry.c_str()));
         std::vector<char*> args;
         for (const std::string& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
@@ -156,6 +159,14 @@ ProcessResult Process::wait(int timeoutSeconds)
     if (!result.timedOut && WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     return result;
+}
+
+bool Process::running() const
+{
+    if (pid_ <= 0 || done_)
+        return false;
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workDir, int timeoutSeconds)

@@ -49,10 +49,12 @@ struct ProcessResult {
 };
 
 // A child process with its output captured; killed if still running when
-// the object goes away.
+// the object goes away. `environment` holds "NAME=value" entries set for the
+// child only, over the test's own environment.
 class Process {
 public:
-    Process(const std::vector<std::string>& argv, const std::string& workDir);
+    Process(const std::vector<std::string>& argv, const std::string& workDir,
+            const std::vector<std::string>& environment = {});
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
@@ -60,6 +62,8 @@ public:
     int pid() const { return pid_; }
     // Waits for the exit, killing the child after `timeoutSeconds`.
     ProcessResult wait(int timeoutSeconds = 30);
+    // Whether the child is still running (it is not reaped here).
+    bool running() const;
 
 private:
     int pid_ = -1;

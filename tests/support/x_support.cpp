@@ -4,8 +4,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <chrono>
+#include <poll.h>
 #include <sstream>
 #include <thread>
 
@@ -34,6 +37,16 @@ unsigned long waitForWindow(const std::string& title, int pid, int timeoutSecond
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return 0;
+}
+
+bool dismissErrorBox(int timeoutSeconds)
+{
+    const unsigned long box = waitForWindow("QEL engine error", 0, timeoutSeconds);
+    if (!box)
+        return false;
+    xdotool("windowfocus --sync " + std::to_string(box));
+    xdotool("key Return");
+    return true;
 }
 
 void requestClose(unsigned long window)
@@ -95,6 +108,146 @@ long windowPixel(unsigned long window, int x, int y)
 void settle()
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+namespace {
+// A window of another process may go away at any time, taking its damage
+// object with it: requests that then fail must not end the test program,
+// as Xlib's default handler would.
+int ignoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+class IgnoredErrors {
+public:
+    explicit IgnoredErrors(Display* display) : display_(display), previous_(XSetErrorHandler(ignoreError)) {}
+    ~IgnoredErrors()
+    {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+
+private:
+    Display* display_;
+    int (*previous_)(Display*, XErrorEvent*);
+};
+
+// The window's pixels through an open connection.
+Image readWindowImage(Display* display, unsigned long window)
+{
+    Image image;
+    const IgnoredErrors ignored(display);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return image;
+    XImage* x = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!x)
+        return image;
+    image.width = attributes.width;
+    image.height = attributes.height;
+    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+    for (int y = 0; y < image.height; ++y)
+        for (int px = 0; px < image.width; ++px) {
+            const unsigned long pixel = XGetPixel(x, px, y);
+            unsigned char* out = &image.rgb[(static_cast<size_t>(image.height - 1 - y) * image.width + px) * 3];
+            out[0] = static_cast<unsigned char>(pixel >> 16);
+            out[1] = static_cast<unsigned char>(pixel >> 8);
+            out[2] = static_cast<unsigned char>(pixel);
+        }
+    XDestroyImage(x);
+    return image;
+}
+
+} // namespace
+
+Image captureWindow(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return Image();
+    const Image image = readWindowImage(display, window);
+    XCloseDisplay(display);
+    return image;
+}
+
+bool cursorShown()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    bool shown = false;
+    int eventBase, errorBase;
+    if (XFixesQueryExtension(display, &eventBase, &errorBase)) {
+        if (XFixesCursorImage* cursor = XFixesGetCursorImage(display)) {
+            // ARGB pixels in longs; a hidden cursor is wholly transparent.
+            for (int i = 0; i < cursor->width * cursor->height && !shown; ++i)
+                shown = (cursor->pixels[i] >> 24) != 0;
+            XFree(cursor);
+        }
+    }
+    XCloseDisplay(display);
+    return shown;
+}
+
+FrameWatch::FrameWatch(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    int errorBase;
+    if (!XDamageQueryExtension(display, &eventBase_, &errorBase)) {
+        XCloseDisplay(display);
+        return;
+    }
+    display_ = display;
+    const IgnoredErrors ignored(display);
+    // One event each time the damage goes from empty to not empty; wait()
+    // empties it again after every event.
+    damage_ = XDamageCreate(display, window, XDamageReportNonEmpty);
+}
+
+FrameWatch::~FrameWatch()
+{
+    // Closing the connection frees the damage object, if the window has
+    // not taken it already.
+    if (Display* display = static_cast<Display*>(display_))
+        XCloseDisplay(display);
+}
+
+bool FrameWatch::wait(int count, int timeoutSeconds)
+{
+    Display* display = static_cast<Display*>(display_);
+    if (!display)
+        return false;
+    const IgnoredErrors ignored(display);
+    // Drawing done before this call does not count.
+    XDamageSubtract(display, damage_, None, None);
+    XSync(display, False);
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (count > 0) {
+        while (count > 0 && XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == eventBase_ + XDamageNotify) {
+                XDamageSubtract(display, damage_, None, None);
+                XFlush(display);
+                --count;
+            }
+        }
+        if (count == 0)
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+    }
+    return true;
 }
 
 } // namespace QELTest
