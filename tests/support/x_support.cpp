@@ -202,9 +202,9 @@ FrameWatch::FrameWatch(unsigned long window)
     }
     display_ = display;
     const IgnoredErrors ignored(display);
-    // One event each time the damage goes from empty to not empty; wait()
-    // empties it again after every event.
-    damage_ = XDamageCreate(display, window, XDamageReportNonEmpty);
+    // An event for every rectangle drawn; the last of one drawing request
+    // has `more` unset. Nothing needs re-arming, so no drawing is missed.
+    damage_ = XDamageCreate(display, window, XDamageReportRawRectangles);
 }
 
 FrameWatch::~FrameWatch()
@@ -221,8 +221,8 @@ bool FrameWatch::wait(int count, int timeoutSeconds)
     if (!display)
         return false;
     const IgnoredErrors ignored(display);
-    // Drawing done before this call does not count.
-    XDamageSubtract(display, damage_, None, None);
+    // After the round trip every event of drawing done before this call is
+    // in the queue: those do not count.
     XSync(display, False);
     while (XPending(display)) {
         XEvent event;
@@ -233,11 +233,9 @@ bool FrameWatch::wait(int count, int timeoutSeconds)
         while (count > 0 && XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == eventBase_ + XDamageNotify) {
-                XDamageSubtract(display, damage_, None, None);
-                XFlush(display);
+            if (event.type == eventBase_ + XDamageNotify &&
+                !reinterpret_cast<const XDamageNotifyEvent&>(event).more)
                 --count;
-            }
         }
         if (count == 0)
             break;
