@@ -17,22 +17,18 @@
 #include "scene/object.h"
 #include "scene/particle_system.h"
 
+#include "cpu_split.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <ctime>
-#include <ucontext.h>
 #include <unistd.h>
 #include <vector>
 
@@ -164,94 +160,24 @@ void BM_FrameStages(benchmark::State& state)
 }
 BENCHMARK(BM_FrameStages)->Arg(0)->Arg(1)->ArgName("hdr")->Iterations(60)->Unit(benchmark::kMillisecond);
 
-// Where the CPU time of a frame goes: every thread of the process (the
-// driver rasterises on threads of its own) gets a timer that samples its
-// program counter each millisecond of that thread's CPU time; the samples
-// are sorted into the engine's own code (this executable, which links the
-// engine statically), the C and C++ run-time libraries, and everything
-// else: libGL, the driver and the shader code it compiles on the fly.
-constexpr size_t kMaxSamples = 1 << 20;
-void* g_samples[kMaxSamples];
-int g_sampleWeights[kMaxSamples]; // ticks a sample stands for, overruns included
-std::atomic<size_t> g_sampleCount{0};
-
-void onProfileTick(int, siginfo_t* info, void* context)
-{
-    const size_t i = g_sampleCount.fetch_add(1, std::memory_order_relaxed);
-    if (i < kMaxSamples) {
-        g_samples[i] = reinterpret_cast<void*>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
-        // Ticks that came while a signal was still pending are merged
-        // into it; they belong to the same stretch of the same thread.
-        g_sampleWeights[i] = 1 + std::max(info->si_overrun, 0);
-    }
-}
-
-// A CPU-time timer per thread, signalling that thread itself.
-std::vector<timer_t> startThreadSampling()
-{
-    std::vector<timer_t> timers;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        const pid_t tid = static_cast<pid_t>(std::stol(entry.path().filename().string()));
-        // The kernel's per-thread CPU clock of another thread of the process.
-        const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 4 | 2);
-        sigevent event = {};
-        event.sigev_notify = SIGEV_THREAD_ID;
-        event.sigev_signo = SIGPROF;
-        event._sigev_un._tid = tid;
-        timer_t timer;
-        if (timer_create(clock, &event, &timer) != 0)
-            continue;
-        const itimerspec tick = {{0, 1000000}, {0, 1000000}};
-        timer_settime(timer, 0, &tick, nullptr);
-        timers.push_back(timer);
-    }
-    return timers;
-}
-
+// Where the CPU time of a frame goes: the engine's own code, the physics and
+// sound libraries, the run-time libraries or the driver.
 void BM_FrameProfile(benchmark::State& state)
 {
     setHdr(false);
-    struct sigaction action = {};
-    action.sa_sigaction = onProfileTick;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigaction(SIGPROF, &action, nullptr);
-    g_sampleCount = 0;
-    const std::vector<timer_t> timers = startThreadSampling();
+    CpuSampler sampler;
     for (auto _ : state) {
         g_engine->frame();
         win32::SwapBuffers(g_engine->windowSystem->deviceContext);
         glFinish();
     }
-    for (timer_t timer : timers)
-        timer_delete(timer);
-
-    Dl_info self;
-    dladdr(reinterpret_cast<void*>(&onProfileTick), &self);
-    size_t engine = 0, runtime = 0, driver = 0;
-    const size_t n = std::min(g_sampleCount.load(), kMaxSamples);
-    for (size_t i = 0; i < n; ++i) {
-        Dl_info info;
-        const size_t w = static_cast<size_t>(g_sampleWeights[i]);
-        if (!dladdr(g_samples[i], &info) || !info.dli_fname) {
-            driver += w; // shader code the driver compiled at run time
-            continue;
-        }
-        const std::string file = info.dli_fname;
-        if (info.dli_fbase == self.dli_fbase)
-            engine += w;
-        else if (file.find("libc.so") != std::string::npos || file.find("libstdc++") != std::string::npos ||
-                 file.find("libm.so") != std::string::npos)
-            runtime += w;
-        else
-            driver += w;
-    }
-    const double ticks = static_cast<double>(engine + runtime + driver);
-    const double total = ticks > 0 ? ticks : 1.0;
-    state.counters["engine_pct"] = 100.0 * engine / total;
-    state.counters["runtime_pct"] = 100.0 * runtime / total;
-    state.counters["driver_pct"] = 100.0 * driver / total;
-    state.counters["threads"] = static_cast<double>(timers.size());
-    state.counters["cpu_ms_per_frame"] = ticks / state.iterations();
+    const CpuSplit split = sampler.stop();
+    state.counters["engine_pct"] = split.enginePct;
+    state.counters["libraries_pct"] = split.librariesPct;
+    state.counters["runtime_pct"] = split.runtimePct;
+    state.counters["driver_pct"] = split.driverPct;
+    state.counters["threads"] = split.threads;
+    state.counters["cpu_ms_per_frame"] = split.cpuMs / state.iterations();
 }
 BENCHMARK(BM_FrameProfile)->Iterations(60)->Unit(benchmark::kMillisecond);
 

@@ -1,0 +1,173 @@
+// The demonstration's own frame: the real set-up and per-frame logic at the
+// repository's settings (1024 x 768, 3 x 3 filtered shadows, specular, no
+// bloom), measured once the bodies have come down: 12 s of play first, in
+// real time as the program plays. Reports the median frame, its split by
+// stage, and how much of the CPU time is the engine's own against the
+// driver's. Needs an X display (run under xvfb-run); it plays in a
+// temporary directory with the repository's data/ and qel_conf.txt.
+#include "core/engine.h"
+#include "demo/demo.h"
+#include "gl/gl.h"
+#include "platform/win32.h"
+#include "platform/window_system.h"
+#include "render/renderer.h"
+
+#include "cpu_split.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace QELEngine;
+
+namespace {
+
+Engine* g_engine = nullptr;
+
+double nowMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// One frame as the main loop runs it, waiting for the driver to finish it.
+void frame()
+{
+    g_engine->frame();
+    win32::SwapBuffers(g_engine->windowSystem->deviceContext);
+    glFinish();
+}
+
+bool startDemo()
+{
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/qel_bench_demo_XXXXXX";
+    if (!mkdtemp(pattern))
+        return false;
+    std::error_code error;
+    fs::create_symlink(fs::path(QEL_SOURCE_DIR) / "data", fs::path(pattern) / "data", error);
+    fs::copy_file(fs::path(QEL_SOURCE_DIR) / "qel_conf.txt", fs::path(pattern) / "qel_conf.txt", error);
+    if (error || chdir(pattern) != 0)
+        return false;
+    g_engine = Engine::create();
+    QELDemo::setupDemo();
+    g_engine->overlayEnabled = false;
+    g_engine->updateCallback = QELDemo::updateDemo;
+    g_engine->updateEnabled = true;
+    g_engine->windowSystem->update();
+    return true;
+}
+
+void BM_DemoFrame(benchmark::State& state)
+{
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double start = nowMs();
+        frame();
+        times.push_back(nowMs() - start);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p90_ms"] = times[times.size() * 9 / 10];
+}
+BENCHMARK(BM_DemoFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// The frame split by stage; every stage of the renderer ends with glFinish.
+// "other" is the rest of the frame: input, physics, the demo's update, the
+// clear, the GUI and the swap.
+void BM_DemoFrameStages(benchmark::State& state)
+{
+    Renderer* r = Renderer::get();
+    r->timeStages = true;
+    std::vector<double> whole, camera, shadows, window, texture, particles, water, bloom, other;
+    for (auto _ : state) {
+        const double start = nowMs();
+        frame();
+        const double total = nowMs() - start;
+        const RenderStageTimes& t = r->stageTimes;
+        whole.push_back(total);
+        camera.push_back(t.camera);
+        shadows.push_back(t.shadows);
+        window.push_back(t.windowScene);
+        texture.push_back(t.sceneTexture);
+        particles.push_back(t.particles);
+        water.push_back(t.water);
+        bloom.push_back(t.bloom);
+        other.push_back(total - t.camera - t.shadows - t.windowScene - t.sceneTexture - t.particles - t.water -
+                        t.bloom);
+    }
+    r->timeStages = false;
+    state.counters["frame_ms"] = median(whole);
+    state.counters["camera_ms"] = median(camera);
+    state.counters["shadows_ms"] = median(shadows);
+    state.counters["window_ms"] = median(window);
+    state.counters["texture_ms"] = median(texture);
+    state.counters["particles_ms"] = median(particles);
+    state.counters["water_ms"] = median(water);
+    state.counters["bloom_ms"] = median(bloom);
+    state.counters["other_ms"] = median(other);
+}
+BENCHMARK(BM_DemoFrameStages)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// The CPU time of a frame: the engine's own code and the libraries it does
+// its own work in, against the driver. The frame would take at least its
+// wall time less the engine's part if the driver worked alone:
+// "frame_over_driver" is the frame's wall time over that.
+void BM_DemoFrameProfile(benchmark::State& state)
+{
+    std::vector<double> times;
+    CpuSampler sampler;
+    for (auto _ : state) {
+        const double start = nowMs();
+        frame();
+        times.push_back(nowMs() - start);
+    }
+    const CpuSplit split = sampler.stop();
+    const double frames = static_cast<double>(state.iterations());
+    const double engineMs = split.cpuMs * (split.enginePct + split.librariesPct) / 100 / frames;
+    const double wall = median(times);
+    state.counters["engine_pct"] = split.enginePct;
+    state.counters["libraries_pct"] = split.librariesPct;
+    state.counters["runtime_pct"] = split.runtimePct;
+    state.counters["driver_pct"] = split.driverPct;
+    state.counters["cpu_ms_per_frame"] = split.cpuMs / frames;
+    state.counters["engine_cpu_ms"] = engineMs;
+    state.counters["frame_over_driver"] = wall / std::max(wall - engineMs, 1e-3);
+}
+BENCHMARK(BM_DemoFrameProfile)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "bench_demo needs an X display: run it under xvfb-run\n");
+        return 1;
+    }
+    if (!startDemo()) {
+        std::fprintf(stderr, "bench_demo: could not prepare a working directory\n");
+        return 1;
+    }
+    // The bodies fall, splash and come to rest or float; the physics runs
+    // in real time whatever the frame rate.
+    const double start = nowMs();
+    while (nowMs() - start < 12000)
+        frame();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
