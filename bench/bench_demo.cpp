@@ -12,12 +12,11 @@
 #include "platform/window_system.h"
 #include "render/renderer.h"
 
-#include "cpu_split.h"
+#include "frame_measure.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,19 +29,6 @@ using namespace QELEngine;
 namespace {
 
 Engine* g_engine = nullptr;
-
-double nowMs()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 // One frame as the main loop runs it, waiting for the driver to finish it.
 void frame()
@@ -93,32 +79,21 @@ void BM_DemoFrameStages(benchmark::State& state)
 {
     Renderer* r = Renderer::get();
     r->timeStages = true;
-    std::vector<double> whole, camera, shadows, window, texture, particles, water, bloom, other;
+    std::vector<double> whole, other;
+    StageSeries stages;
     for (auto _ : state) {
         const double start = nowMs();
         frame();
         const double total = nowMs() - start;
         const RenderStageTimes& t = r->stageTimes;
         whole.push_back(total);
-        camera.push_back(t.camera);
-        shadows.push_back(t.shadows);
-        window.push_back(t.windowScene);
-        texture.push_back(t.sceneTexture);
-        particles.push_back(t.particles);
-        water.push_back(t.water);
-        bloom.push_back(t.bloom);
+        stages.add(t);
         other.push_back(total - t.camera - t.shadows - t.windowScene - t.sceneTexture - t.particles - t.water -
                         t.bloom);
     }
     r->timeStages = false;
+    stages.report(state);
     state.counters["frame_ms"] = median(whole);
-    state.counters["camera_ms"] = median(camera);
-    state.counters["shadows_ms"] = median(shadows);
-    state.counters["window_ms"] = median(window);
-    state.counters["texture_ms"] = median(texture);
-    state.counters["particles_ms"] = median(particles);
-    state.counters["water_ms"] = median(water);
-    state.counters["bloom_ms"] = median(bloom);
     state.counters["other_ms"] = median(other);
 }
 BENCHMARK(BM_DemoFrameStages)->Iterations(100)->Unit(benchmark::kMillisecond);
@@ -140,11 +115,7 @@ void BM_DemoFrameProfile(benchmark::State& state)
     const double frames = static_cast<double>(state.iterations());
     const double engineMs = split.cpuMs * (split.enginePct + split.librariesPct) / 100 / frames;
     const double wall = median(times);
-    state.counters["engine_pct"] = split.enginePct;
-    state.counters["libraries_pct"] = split.librariesPct;
-    state.counters["runtime_pct"] = split.runtimePct;
-    state.counters["driver_pct"] = split.driverPct;
-    state.counters["cpu_ms_per_frame"] = split.cpuMs / frames;
+    split.report(state);
     state.counters["engine_cpu_ms"] = engineMs;
     state.counters["frame_over_driver"] = wall / std::max(wall - engineMs, 1e-3);
 }

@@ -17,12 +17,10 @@
 #include "scene/object.h"
 #include "scene/particle_system.h"
 
-#include "cpu_split.h"
+#include "frame_measure.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,19 +99,6 @@ void setHdr(bool on)
     Config::get()->setBool("effect_hdr", on);
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-double nowMs()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // Whole frames as the main loop runs them, swap included.
 void BM_Frame(benchmark::State& state)
 {
@@ -136,27 +121,14 @@ void BM_FrameStages(benchmark::State& state)
     setHdr(state.range(0) != 0);
     Renderer* r = Renderer::get();
     r->timeStages = true;
-    std::vector<double> camera, shadows, window, texture, particles, water, bloom;
+    StageSeries stages;
     for (auto _ : state) {
         g_engine->frame();
         win32::SwapBuffers(g_engine->windowSystem->deviceContext);
-        const RenderStageTimes& t = r->stageTimes;
-        camera.push_back(t.camera);
-        shadows.push_back(t.shadows);
-        window.push_back(t.windowScene);
-        texture.push_back(t.sceneTexture);
-        particles.push_back(t.particles);
-        water.push_back(t.water);
-        bloom.push_back(t.bloom);
+        stages.add(r->stageTimes);
     }
     r->timeStages = false;
-    state.counters["camera_ms"] = median(camera);
-    state.counters["shadows_ms"] = median(shadows);
-    state.counters["window_ms"] = median(window);
-    state.counters["texture_ms"] = median(texture);
-    state.counters["particles_ms"] = median(particles);
-    state.counters["water_ms"] = median(water);
-    state.counters["bloom_ms"] = median(bloom);
+    stages.report(state);
 }
 BENCHMARK(BM_FrameStages)->Arg(0)->Arg(1)->ArgName("hdr")->Iterations(60)->Unit(benchmark::kMillisecond);
 
@@ -171,13 +143,7 @@ void BM_FrameProfile(benchmark::State& state)
         win32::SwapBuffers(g_engine->windowSystem->deviceContext);
         glFinish();
     }
-    const CpuSplit split = sampler.stop();
-    state.counters["engine_pct"] = split.enginePct;
-    state.counters["libraries_pct"] = split.librariesPct;
-    state.counters["runtime_pct"] = split.runtimePct;
-    state.counters["driver_pct"] = split.driverPct;
-    state.counters["threads"] = split.threads;
-    state.counters["cpu_ms_per_frame"] = split.cpuMs / state.iterations();
+    sampler.stop().report(state);
 }
 BENCHMARK(BM_FrameProfile)->Iterations(60)->Unit(benchmark::kMillisecond);
 

@@ -1,14 +1,13 @@
 #pragma once
-// Where the CPU time of a stretch of work goes: every thread of the process
-// (the driver rasterises on threads of its own) gets a timer that samples
-// its program counter each millisecond of that thread's CPU time; the
-// samples are sorted into the engine's own code (the benchmark program,
-// which links the engine statically), the libraries the engine does its own
-// work in (physics, sound), the C and C++ run-time libraries, and everything
-// else: libGL, the driver and the shader code it compiles on the fly. One
-// sampler at a time.
+// What the frame benchmarks share: medians of per-frame times, the
+// renderer's stages frame by frame, and where the CPU time goes.
+#include "render/renderer.h"
+
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <ctime>
@@ -18,10 +17,71 @@
 #include <ucontext.h>
 #include <vector>
 
+inline double nowMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The renderer's stage times of a run of frames, reported as medians.
+class StageSeries {
+public:
+    void add(const QELEngine::RenderStageTimes& t)
+    {
+        camera_.push_back(t.camera);
+        shadows_.push_back(t.shadows);
+        window_.push_back(t.windowScene);
+        texture_.push_back(t.sceneTexture);
+        particles_.push_back(t.particles);
+        water_.push_back(t.water);
+        bloom_.push_back(t.bloom);
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["camera_ms"] = median(camera_);
+        state.counters["shadows_ms"] = median(shadows_);
+        state.counters["window_ms"] = median(window_);
+        state.counters["texture_ms"] = median(texture_);
+        state.counters["particles_ms"] = median(particles_);
+        state.counters["water_ms"] = median(water_);
+        state.counters["bloom_ms"] = median(bloom_);
+    }
+
+private:
+    std::vector<double> camera_, shadows_, window_, texture_, particles_, water_, bloom_;
+};
+
+// Where the CPU time of a stretch of work goes: every thread of the process
+// (the driver rasterises on threads of its own) gets a timer that samples
+// its program counter each millisecond of that thread's CPU time; the
+// samples are sorted into the engine's own code (the benchmark program,
+// which links the engine statically), the libraries the engine does its own
+// work in (physics, sound), the C and C++ run-time libraries, and everything
+// else: libGL, the driver and the shader code it compiles on the fly. One
+// sampler at a time.
+
 struct CpuSplit {
     double enginePct = 0, librariesPct = 0, runtimePct = 0, driverPct = 0;
     double cpuMs = 0; // CPU time sampled, all threads
     int threads = 0;
+
+    // The shares, the threads and the CPU time per iteration as counters.
+    void report(benchmark::State& state) const
+    {
+        state.counters["engine_pct"] = enginePct;
+        state.counters["libraries_pct"] = librariesPct;
+        state.counters["runtime_pct"] = runtimePct;
+        state.counters["driver_pct"] = driverPct;
+        state.counters["threads"] = threads;
+        state.counters["cpu_ms_per_frame"] = cpuMs / static_cast<double>(state.iterations());
+    }
 };
 
 class CpuSampler {
