@@ -205,7 +205,8 @@ TEST(Demo, EscapeSwitchesBetweenTheSettingsWindowAndMouseLook)
     EXPECT_GT(skinShare(settings, look, {kSettings.x, kSettings.y, 3, 300}), 0.8) << "its left border";
     EXPECT_GT(skinShare(settings, look, {kSettings.x, kSettings.y, 400, 3}), 0.8) << "its top border";
 
-    // The pointer is free: it stays where it is put, and the view does not turn.
+    // The pointer is free: it stays where it is put (and the view, checked
+    // below, does not turn with it).
     ASSERT_TRUE(demo.movePointer(150, 120));
     int x, y;
     demo.pointer(x, y);
