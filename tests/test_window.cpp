@@ -152,6 +152,7 @@ TEST(WindowCreation, ClosingTheWindowEndsTheProgramWithCodeZero)
     QEL_REQUIRE_DISPLAY();
     QELTest::TempDir dir;
     dir.write("qel_conf.txt", QELTest::windowConfig(320, 240));
+    dir.linkRepositoryData(); // the demo loads its content right after the window opens
     QELTest::Process qel({QEL_BINARY}, dir.path());
     const unsigned long window = QELTest::waitForWindow("QEL engine", qel.pid());
     ASSERT_NE(window, 0u);
