@@ -187,6 +187,27 @@ void setClampToEdge(GLTexture* texture)
     glBindTexture(texture->target, 0);
 }
 
+void setFilter(GLTexture* texture, GLenum minFilter, GLenum magFilter)
+{
+    texture->minFilter = minFilter;
+    texture->magFilter = magFilter;
+    glBindTexture(texture->target, texture->id);
+    glTexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTexParameteri(texture->target, GL_TEXTURE_MIN_FILTER, minFilter);
+    if (minFilter == GL_NEAREST || minFilter == GL_LINEAR)
+        glTexParameteri(texture->target, GL_GENERATE_MIPMAP, GL_FALSE);
+    glBindTexture(texture->target, 0);
+}
+
+void deleteTexture(GLTexture*& texture)
+{
+    if (!texture)
+        return;
+    texture->release();
+    delete texture;
+    texture = nullptr;
+}
+
 void heightToNormalMap(ILImage* image)
 {
     if (image->depth > 1 || image->bytesPerPixel < 3)

@@ -56,6 +56,12 @@ GLTexture* loadCubeMap(const std::string& pattern);
 GLTexture* createTextureFromImage(const ILImage* image);
 // Wrap mode GL_CLAMP_TO_EDGE for S, T and R; filters are left alone.
 void setClampToEdge(GLTexture* texture);
+// Sets the minification and magnification filters and records them in the
+// texture; a filter without mipmaps also stops the driver making them.
+void setFilter(GLTexture* texture, GLenum minFilter, GLenum magFilter);
+// Deletes the GL texture and the record, and clears the pointer; null is
+// left alone.
+void deleteTexture(GLTexture*& texture);
 // Rewrites a grey height map in place as a tangent-space normal map: first
 // byte from the height difference to the next row, second from the negated
 // difference to the next column, third the up component; the edges wrap.

@@ -24,15 +24,6 @@ GLTexture* loadSkinTexture(const std::string& path)
     return texture;
 }
 
-void deleteTexture(GLTexture*& texture)
-{
-    if (!texture)
-        return;
-    texture->release();
-    delete texture;
-    texture = nullptr;
-}
-
 } // namespace
 
 Font::Font(const std::string& fileName)
