@@ -45,7 +45,7 @@ bool checkHolds(Bytes file, std::uint64_t needed, const std::string& what, std::
 {
     if (needed <= file.size)
         return true;
-    problem = "is truncated: " + what + " need at least " + std::to_string(needed) + " bytes, the file has " +
+    problem = "is truncated: it needs at least " + std::to_string(needed) + " bytes for " + what + " but has " +
               std::to_string(file.size);
     return false;
 }

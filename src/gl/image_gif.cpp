@@ -20,6 +20,7 @@ namespace {
 struct GifReader {
     Bytes file;
     std::size_t position = 0;
+    bool endedEarly = false; // giflib's messages do not say so
 };
 
 int readBytes(GifFileType* gif, GifByteType* out, int count)
@@ -28,12 +29,13 @@ int readBytes(GifFileType* gif, GifByteType* out, int count)
     const std::size_t n = std::min<std::size_t>(count < 0 ? 0 : count, reader->file.size - reader->position);
     std::memcpy(out, reader->file.data + reader->position, n);
     reader->position += n;
+    reader->endedEarly = reader->endedEarly || int(n) < count;
     return static_cast<int>(n);
 }
 
-bool giflibError(int code, std::string& problem)
+bool giflibError(int code, const GifReader& reader, std::string& problem)
 {
-    const char* text = GifErrorString(code);
+    const char* text = reader.endedEarly ? "the file ends early" : GifErrorString(code);
     problem = std::string("is not a valid GIF file: ") + (text ? text : "unknown error");
     return false;
 }
@@ -61,7 +63,7 @@ private:
     int bytesPerPixel_;
 };
 
-bool readGif(GifFileType* gif, ILImage& image, std::string& problem)
+bool readGif(GifFileType* gif, const GifReader& reader, ILImage& image, std::string& problem)
 {
     if (!checkSides(gif->SWidth, gif->SHeight, problem))
         return false;
@@ -72,7 +74,7 @@ bool readGif(GifFileType* gif, ILImage& image, std::string& problem)
     for (;;) {
         GifRecordType type;
         if (DGifGetRecordType(gif, &type) == GIF_ERROR)
-            return giflibError(gif->Error, problem);
+            return giflibError(gif->Error, reader, problem);
         if (type == IMAGE_DESC_RECORD_TYPE)
             break;
         if (type == TERMINATE_RECORD_TYPE) {
@@ -82,15 +84,15 @@ bool readGif(GifFileType* gif, ILImage& image, std::string& problem)
         int code = 0;
         GifByteType* block = nullptr;
         if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
-            return giflibError(gif->Error, problem);
+            return giflibError(gif->Error, reader, problem);
         if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
             transparent = (block[1] & 1) ? block[4] : -1;
         while (block)
             if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
-                return giflibError(gif->Error, problem);
+                return giflibError(gif->Error, reader, problem);
     }
     if (DGifGetImageDesc(gif) == GIF_ERROR)
-        return giflibError(gif->Error, problem);
+        return giflibError(gif->Error, reader, problem);
 
     const GifImageDesc& frame = gif->Image;
     const int canvasWidth = gif->SWidth, canvasHeight = gif->SHeight;
@@ -134,7 +136,7 @@ bool readGif(GifFileType* gif, ILImage& image, std::string& problem)
         for (int row = frame.Interlace ? passStart[pass] : 0; row < frame.Height;
              row += frame.Interlace ? passStep[pass] : 1) {
             if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
-                return giflibError(gif->Error, problem);
+                return giflibError(gif->Error, reader, problem);
             unsigned char* out = &image.data[(frame.Top + row) * stride + std::size_t(frame.Left) * bpp];
             for (int x = 0; x < frame.Width; ++x, out += bpp)
                 palette.put(line[x], out);
@@ -151,8 +153,8 @@ bool decodeGif(Bytes file, ILImage& image, std::string& problem)
     int error = 0;
     GifFileType* gif = DGifOpen(&reader, readBytes, &error);
     if (!gif)
-        return giflibError(error, problem);
-    const bool ok = readGif(gif, image, problem);
+        return giflibError(error, reader, problem);
+    const bool ok = readGif(gif, reader, image, problem);
     DGifCloseFile(gif, &error);
     return ok;
 }
