@@ -114,6 +114,11 @@ bool decodePng(Bytes file, ILImage& image, std::string& problem)
     png_set_read_fn(png, &reader, readBytes);
     // The size limit is ours to report, in our words.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND shape the pixels; every other
+    // chunk is skipped unread. Text chunks were allocated at the length
+    // their header claims and cleared before anything was read into them,
+    // so a 100-byte file made libpng clear a gigabyte.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     const bool ok = readPng(png, info, reader, image, problem);
     png_destroy_read_struct(&png, &info, nullptr);
     return ok;
