@@ -3,8 +3,9 @@
 #include "gl/image_decoders.h"
 
 #include <cstdio> // jpeglib.h needs FILE
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h, whose configuration decides which codes exist.
+#include <jerror.h>
 
 #include <csetjmp>
 #include <vector>
@@ -36,13 +37,25 @@ struct ErrorManager {
     std::longjmp(errors->jump, 1);
 }
 
-// libjpeg decodes a file that ends early as if the rest were grey and only
-// warns; a cut-off texture is an error for us. Other warnings (stray bytes
-// between markers and the like) leave a whole image and are ignored.
+// libjpeg decodes a file whose data ends early or breaks off as if the rest
+// were grey, and only warns. A texture with missing pixels is an error for
+// us, and it keeps a small file from making the library fill a huge image.
+// Other warnings (stray bytes between markers and the like) leave a whole
+// image and are ignored.
 void onMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    switch (level < 0 ? cinfo->err->msg_code : -1) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL:
         onError(cinfo);
+    default:
+        break;
+    }
 }
 
 // CMYK as Adobe applications write it (with their marker) is stored
