@@ -3,8 +3,8 @@
 // DevIL trusts the header's sizes and reads and decompresses what they
 // promise, past the end of the data when the file is shorter, so it only
 // sees files whose header we understood: a 2D image of a pixel format we
-// accept, of sizes within the limits, and with every level it will read
-// present in the file.
+// accept, of sizes within the limits, and with its top level present in the
+// file.
 #include "gl/il_image.h"
 #include "gl/il_system.h"
 #include "gl/image_decoders.h"
@@ -15,6 +15,7 @@
 #include <IL/ilu.h>
 
 #include <cstring>
+#include <vector>
 
 namespace QELEngine {
 namespace imagefile {
@@ -22,7 +23,8 @@ namespace imagefile {
 namespace {
 
 constexpr std::uint32_t kHeaderBytes = 128; // "DDS " and the 124-byte header
-constexpr std::uint32_t kDepthFlag = 0x800000;
+constexpr std::uint32_t kPitchFlag = 0x8, kMipCountFlag = 0x20000, kLinearSizeFlag = 0x80000, kDepthFlag = 0x800000;
+constexpr std::uint32_t kComplexCaps = 0x8, kMipMapCaps = 0x400000;
 constexpr std::uint32_t kAlphaPixels = 0x1, kFourCC = 0x4, kRgb = 0x40;
 constexpr std::uint32_t kCubeMap = 0x200, kVolume = 0x200000;
 
@@ -75,7 +77,14 @@ bool readPixelFormat(const unsigned char* pf, PixelFormat& format, std::string& 
     return false;
 }
 
-bool checkHeader(Bytes file, std::string& problem)
+// What the library is told of the top level: its size in bytes, and its row
+// pitch when uncompressed.
+struct TopLevel {
+    bool compressed;
+    std::uint32_t bytes, pitch;
+};
+
+bool checkHeader(Bytes file, TopLevel& top, std::string& problem)
 {
     const unsigned char* p = file.data;
     if (file.size < 4 || std::memcmp(p, "DDS ", 4) != 0) {
@@ -89,7 +98,7 @@ bool checkHeader(Bytes file, std::string& problem)
         return false;
     }
     const std::uint32_t flags = read32le(p + 8), height = read32le(p + 12), width = read32le(p + 16);
-    const std::uint32_t depth = read32le(p + 24), mipLevels = read32le(p + 28), caps2 = read32le(p + 112);
+    const std::uint32_t depth = read32le(p + 24), caps2 = read32le(p + 112);
     if (!checkSides(width, height, problem))
         return false;
     if ((caps2 & (kCubeMap | kVolume)) || (flags & kDepthFlag) || depth > 1) {
@@ -100,43 +109,47 @@ bool checkHeader(Bytes file, std::string& problem)
     if (!readPixelFormat(p + 76, format, problem))
         return false;
 
-    // A full chain ends at 1 x 1: at most 15 levels within the size limit.
-    std::uint32_t longest = width > height ? width : height, maxLevels = 1;
-    while (longest > 1) {
-        longest /= 2;
-        ++maxLevels;
-    }
-    const std::uint32_t levels = mipLevels ? mipLevels : 1;
-    if (levels > maxLevels) {
-        problem = "is not a valid DDS file: it claims " + std::to_string(mipLevels) + " mipmap levels for a " +
-                  std::to_string(width) + " x " + std::to_string(height) + " image";
-        return false;
-    }
-    std::uint64_t dataBytes = 0;
-    for (std::uint64_t level = 0, w = width, h = height; level < levels; ++level) {
-        dataBytes += format.compressed ? ((w + 3) / 4) * ((h + 3) / 4) * format.bytes : w * h * format.bytes;
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-    }
-    return checkHolds(file, kHeaderBytes + dataBytes,
-                      "its " + std::to_string(width) + " x " + std::to_string(height) + " pixels in " +
-                          std::to_string(levels) + (levels == 1 ? " level" : " levels"),
-                      problem);
+    // Only the top level is used; the others are not passed on (below).
+    // Within the size limit it is at most 1 GiB.
+    const std::uint64_t blocks = (std::uint64_t(width) + 3) / 4 * ((std::uint64_t(height) + 3) / 4);
+    const std::uint64_t pixels = std::uint64_t(width) * height;
+    top.compressed = format.compressed;
+    top.bytes = static_cast<std::uint32_t>((format.compressed ? blocks : pixels) * format.bytes);
+    top.pitch = width * format.bytes;
+    return checkHolds(file, kHeaderBytes + std::uint64_t(top.bytes),
+                      "its " + std::to_string(width) + " x " + std::to_string(height) + " pixels", problem);
 }
 
 } // namespace
 
 bool decodeDds(Bytes file, ILImage& image, std::string& problem)
 {
-    if (!checkHeader(file, problem))
+    TopLevel top;
+    if (!checkHeader(file, top, problem))
         return false;
     if (!ILSystem::get())
         fatalError("ILImage::create2dFromMemory() error: DDS files need the image system; create it first");
 
+    // The library gets a copy of the header and the top level only. The
+    // header's own pitch or linear size is replaced by the one we computed
+    // (the library allocated whatever that field said, 4 GB in a file that
+    // fuzzing made), and it is marked as having no mipmaps: the smaller
+    // levels are of no use here, and the library's mipmap code leaked.
+    std::vector<unsigned char> topOnly(file.data, file.data + kHeaderBytes + top.bytes);
+    const auto put32le = [&topOnly](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            topOnly[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    const std::uint32_t flags = read32le(file.data + 8) & ~(kPitchFlag | kLinearSizeFlag | kMipCountFlag);
+    put32le(8, flags | (top.compressed ? kLinearSizeFlag : kPitchFlag));
+    put32le(20, top.compressed ? top.bytes : top.pitch);
+    put32le(28, 1);
+    put32le(108, read32le(file.data + 108) & ~(kComplexCaps | kMipMapCaps));
+
     // A stale error from an earlier call must not fail this load.
     while (ilGetError() != IL_NO_ERROR) {
     }
-    ilLoadL(IL_DDS, file.data, static_cast<ILuint>(file.size));
+    ilLoadL(IL_DDS, topOnly.data(), static_cast<ILuint>(topOnly.size()));
     ILenum error = ilGetError();
     if (error == IL_NO_ERROR) {
         // Textures are uploaded as 8-bit RGB or RGBA; DXT comes out as RGBA
