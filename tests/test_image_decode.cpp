@@ -287,6 +287,9 @@ TEST_F(ImageDecodeTest, FormatsBecomeRgbOrRgbaInStoredRowOrder)
          {A, A, A, A}, 8},
         {"dxt5.dds", "-size 4x4 xc:'rgba(200,40,10,0.5)' -define dds:compression=dxt5 -define dds:mipmaps=0", "", 4, 4,
          4, {{200, 40, 10, 128}, {200, 40, 10, 128}, {200, 40, 10, 128}, {200, 40, 10, 128}}, 8},
+        // Mipmaps are left out; the image is the top level.
+        {"mipmaps.dds", "-size 8x8 xc:'rgb(200,40,10)' -define dds:compression=dxt1 -define dds:mipmaps=3", "", 8, 8,
+         4, {A, A, A, A}, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -388,7 +391,6 @@ TEST_F(ImageDecodeTest, SidesAboveTheLimitAreRefused)
 TEST_F(ImageDecodeTest, BrokenAndUnsupportedFilesAreLoggedAndGiveNull)
 {
     const std::string ddsFormats = "; DDS files must be DXT1, DXT3, DXT5, 24-bit RGB or 32-bit RGBA";
-    const std::string dxt1Levels(32 + 8 + 8, '\0'); // an 8 x 8 DXT1 image without its last level
     struct Case {
         std::string file, convert, bytes;
         std::size_t cutTo; // keep only this many bytes of what ImageMagick made; 0: all
@@ -407,8 +409,8 @@ TEST_F(ImageDecodeTest, BrokenAndUnsupportedFilesAreLoggedAndGiveNull)
          "is truncated: it needs at least 70 bytes for its 2 x 2 pixels but has 62"},
         {"short.tga", "", tgaFile(10, 24, 0, 2, 2, ""), 0,
          "is truncated: it needs at least 22 bytes for its 2 x 2 pixels but has 18"},
-        {"short.dds", "", ddsFile(8, 8, kDdsFourCC, "DXT1", 0, {}, dxt1Levels, 4), 0,
-         "is truncated: it needs at least 184 bytes for its 8 x 8 pixels in 4 levels but has 176"},
+        {"short.dds", "", ddsFile(8, 8, kDdsFourCC, "DXT1", 0, {}, std::string(24, '\0')), 0,
+         "is truncated: it needs at least 160 bytes for its 8 x 8 pixels but has 152"},
         // 2000 x 2000 RGB cannot come out of fewer than 12000000 / 1032 bytes.
         {"PNG24:cut.png", "-size 2000x2000 xc:red", "", 300,
          "is truncated: it needs at least 11627 bytes for its 2000 x 2000 compressed pixels but has 300"},
@@ -424,8 +426,6 @@ TEST_F(ImageDecodeTest, BrokenAndUnsupportedFilesAreLoggedAndGiveNull)
          "has the compressed pixel format 'DX10'" + ddsFormats},
         {"cube.dds", "", ddsFile(4, 4, kDdsFourCC, "DXT1", 0, {}, std::string(48, '\0'), 1, 0x200 | 0xfc00), 0,
          "is a cube map or volume texture; only 2D DDS images are read"},
-        {"mips.dds", "", ddsFile(4, 4, kDdsFourCC, "DXT1", 0, {}, std::string(64, '\0'), 4), 0,
-         "is not a valid DDS file: it claims 4 mipmap levels for a 4 x 4 image"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -438,13 +438,14 @@ TEST_F(ImageDecodeTest, BrokenAndUnsupportedFilesAreLoggedAndGiveNull)
     }
 }
 
-// Files from a sanitizer and fuzzing run that crashed, hung or exhausted
-// memory in the image library's own decoders.
-TEST_F(ImageDecodeTest, FilesThatBrokeTheOldDecodersEndInLoggedErrors)
+// Files that crashed, hung or exhausted memory: the first five in the image
+// library's own decoders (found by a sanitizer and fuzzing run), the others
+// in the decoders here while they were fuzzed.
+TEST_F(ImageDecodeTest, FilesThatBrokeTheDecodersAreHandled)
 {
     struct Case {
         const char* file;
-        std::string problem;
+        std::string problem; // empty: decodes to an 8 x 8 image
     } cases[] = {
         // Wrote 1.44 GB into a 35 MB block.
         {"bmp-heap-overflow-write.bmp",
@@ -457,12 +458,28 @@ TEST_F(ImageDecodeTest, FilesThatBrokeTheOldDecodersEndInLoggedErrors)
         {"gif-truncated-4gb-alloc.gif", "is not a valid GIF file: the file ends early"},
         // Kept reading for minutes.
         {"png-truncated-hang.png", "is not a valid PNG file: the file ends early"},
+        // A text chunk claiming 976 MB was allocated and cleared.
+        {"png-text-chunk-length-clears-1gb.png", "is not a valid PNG file: the file ends early"},
+        // Broken entropy data made libjpeg fill a 16133 x 8491 image with grey
+        // (16 seconds under the sanitizers), ending only at the file's end.
+        {"jpg-corrupt-data-fills-137mp.jpg", "is not a valid JPEG file: Invalid SOS parameters for sequential JPEG"},
+        // A linear size of 4 GB in the header was allocated by DevIL.
+        {"dds-linear-size-4gb-alloc.dds", ""},
+        // DevIL leaked the mipmaps of this one.
+        {"dds-dxt1-mipmaps-leak.dds", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = std::string(QEL_TEST_DIR) + "/fixtures/bad-images/" + c.file;
-        EXPECT_EQ(ILImage::create2d(path), nullptr);
-        EXPECT_EQ(lastLogLine(), "ILImage::create2d() error: image file '" + path + "' " + c.problem);
+        std::unique_ptr<ILImage> image(ILImage::create2d(path));
+        if (c.problem.empty()) {
+            ASSERT_NE(image, nullptr) << lastLogLine();
+            EXPECT_EQ(image->width, 8);
+            EXPECT_EQ(image->height, 8);
+        } else {
+            EXPECT_EQ(image, nullptr);
+            EXPECT_EQ(lastLogLine(), "ILImage::create2d() error: image file '" + path + "' " + c.problem);
+        }
     }
 }
 
