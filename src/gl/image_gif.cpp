@@ -123,9 +123,13 @@ bool readGif(GifFileType* gif, const GifReader& reader, ILImage& image, std::str
         palette.put(transparent, fill);
     else
         Palette(gif->SColorMap ? *gif->SColorMap : *colours, -1, bpp).put(gif->SBackGroundColor, fill);
-    image.data.resize(stride * canvasHeight);
-    for (std::size_t i = 0; i < image.data.size(); i += bpp)
-        std::memcpy(&image.data[i], fill, bpp);
+    // One row of it, copied down: the canvas can be far larger than the
+    // file, so it is written once, at the speed of a block copy.
+    std::vector<unsigned char> fillRow(stride);
+    for (std::size_t i = 0; i < stride; i += bpp)
+        std::memcpy(&fillRow[i], fill, bpp);
+    for (int y = 0; y < canvasHeight; ++y)
+        image.data.insert(image.data.end(), fillRow.begin(), fillRow.end());
 
     // Interlaced frames store every 8th row from 0, every 8th from 4, every
     // 4th from 2, then every 2nd from 1.
