@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   # engine libraries
   libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dev libgl1-mesa-dri
-  libdevil-dev libopenal-dev libopenal1 libvorbis-dev libbullet-dev
+  libdevil-dev libpng-dev libjpeg62-turbo-dev libgif-dev libstb-dev libopenal-dev libopenal1 libvorbis-dev libbullet-dev
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
   # headless display, input driving and screenshots
