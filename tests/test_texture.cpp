@@ -180,7 +180,7 @@ TEST_F(TextureTest, ExtensionsMatchExactly)
     EXPECT_EQ(ILImage::create2d("noext"), nullptr);
     const std::vector<std::string> log = QELTest::readLines(kLogFileName);
     EXPECT_EQ(log[log.size() - 2], "ILImage::create2d() error: image file 'upper.PNG' is not of a known type (extension 'PNG')");
-    EXPECT_EQ(log.back(), "ILImage::create2d() error: image file 'noext' is not of a known type (extension 'noext')");
+    EXPECT_EQ(log.back(), "ILImage::create2d() error: image file 'noext' is not of a known type (extension '')");
 }
 
 TEST_F(TextureTest, UndecodableFileIsLoggedAndGivesNull)
