@@ -25,6 +25,9 @@ void Renderer::drawLevel(const std::string& passName, int kind, const Vec3* ligh
     // With only the camera's matrices loaded the planes are in world space.
     mvp = currentMvpMatrix();
     frustum_.extract(mvp);
+    // The level's vertices are in world coordinates: a placement left over
+    // from the last object drawn would move its lighting.
+    world = identityMatrix();
     if (!level->material->bindPass(passName))
         return;
     const Vec3& eye = camera->getPosition();
