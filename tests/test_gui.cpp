@@ -4,9 +4,9 @@
 #include "gl/gl.h"
 #include "gl/il_image.h"
 #include "gl/texture.h"
+#include "gui/gui_draw.h"
 #include "gui/gui_system.h"
 #include "gui/widget.h"
-#include "math/matrix.h"
 #include "platform/win32.h"
 #include "platform/window_system.h"
 #include "support/allocation_counter.h"
@@ -140,38 +140,16 @@ std::vector<unsigned char> readWindow()
     return pixels;
 }
 
-// Text as the font's lists draw it, one list call per byte: the reference
-// for drawText, which draws the same quads from one vertex array.
+// Text as the font's lists draw it, one list call per byte, in drawText's
+// state: the reference for drawText, which draws the same quads from one
+// vertex array.
 void drawTextWithLists(const Font* font, int x, int y, int size, const std::string& text, const Vec3& color,
                        float alpha)
 {
-    const WindowSystem* ws = WindowSystem::get();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadMatrixf(orthoMatrix(0, static_cast<float>(ws->width), static_cast<float>(ws->height), 0, 0, 1).data());
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_CULL_FACE);
-    glTranslatef(static_cast<float>(x), static_cast<float>(y), 0);
-    glScalef(static_cast<float>(size), static_cast<float>(size), 1);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(color.x * alpha, color.y * alpha, color.z * alpha, alpha);
-    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, font->texture->id);
+    beginText(font, x, y, size, color, alpha);
     for (unsigned char byte : text)
         glCallList(font->glyphs[byte]);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-    glColor4f(1, 1, 1, 1);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    endText(font);
 }
 
 // Offset of a virtual function in the vtable, in slots (Itanium C++ ABI:

@@ -189,8 +189,7 @@ void drawSkinQuad(const GLTexture* texture, int x, int y, int width, int height)
     glDisable(GL_BLEND);
 }
 
-void drawText(const Font* font, int x, int y, int size, const std::string& text, const Vec3& color,
-              float alpha)
+void beginText(const Font* font, int x, int y, int size, const Vec3& color, float alpha)
 {
     pushGuiMatrices();
     glDisable(GL_CULL_FACE);
@@ -203,6 +202,23 @@ void drawText(const Font* font, int x, int y, int size, const std::string& text,
     ext::glActiveTextureARB(GL_TEXTURE0_ARB);
     glEnable(texture->target);
     glBindTexture(texture->target, texture->id);
+}
+
+void endText(const Font* font)
+{
+    const GLTexture* texture = font->texture;
+    glBindTexture(texture->target, 0);
+    glDisable(texture->target);
+    glColor4f(1, 1, 1, 1);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    popGuiMatrices();
+}
+
+void drawText(const Font* font, int x, int y, int size, const std::string& text, const Vec3& color,
+              float alpha)
+{
+    beginText(font, x, y, size, color, alpha);
     const std::size_t corners = font->layOut(text);
     const Font::Vertex* v = font->textVertices.data();
     // Client memory, not a buffer object; and unit 0's coordinates, whichever
@@ -216,12 +232,7 @@ void drawText(const Font* font, int x, int y, int size, const std::string& text,
     glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(corners));
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
-    glBindTexture(texture->target, 0);
-    glDisable(texture->target);
-    glColor4f(1, 1, 1, 1);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    popGuiMatrices();
+    endText(font);
 }
 
 } // namespace QELEngine
