@@ -15,6 +15,8 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   # content tools: glyph sheet and sound making
   libfreetype-dev fonts-dejavu-core vorbis-tools libnoise-dev
+  # model importer
+  libassimp-dev
 )
 
 missing=()
