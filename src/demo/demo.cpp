@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/engine.h"
 #include "core/text.h"
+#include "gl/gl.h"
 #include "demo/startup_screen.h"
 #include "gui/gui_system.h"
 #include "gui/widget.h"
@@ -189,6 +190,8 @@ void setupDemo()
     buildGui(config);
     Renderer* renderer = Renderer::create();
     buildScene(renderer);
+    // A night sky over the open court rather than a black void.
+    glClearColor(0.05f, 0.08f, 0.16f, 1.0f);
     WindowSystem::get()->setPointerCapture(true);
 }
 
