@@ -188,26 +188,53 @@ TEST(DynamicsTest, MasslessConvexBodyNeverMoves)
     EXPECT_NEAR(positionOf(falling).y, 7, 0.5f); // resting on top of it
 }
 
-TEST(DynamicsTest, AddedForceActsInExactlyOneStep)
+TEST(DynamicsTest, FrameForcesActOnEveryStepOfTheNextUpdateOnly)
 {
+    struct Case {
+        float frameMs;
+        int steps; // run by that frame, from 1 ms waiting
+    } cases[] = {{12, 1}, {30, 2}, {100, 8}, {5, 0}};
     QELTest::TempDir dir;
     PhysScene scene;
     PhysBody* body = PhysBody::createBox({1, 1, 1}, 2);
-    place(body, {0, 0, 0});
-    body->addAcceleration({4, 0, 0});
-    body->addAcceleration({6, 0, 0}); // two calls add up: 10 × mass 2
-    EXPECT_FLOAT_EQ(body->force.x, 20);
+    const Vec3 still(0, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frameMs);
+        place(body, {0, 0, 0});
+        NewtonBodySetVelocity(body->newtonBody, &still.x);
+        scene.system->timeAccumulator = 1;
+        body->addAcceleration({4, 0, 0});
+        body->addAcceleration({6, 0, 0}); // two calls add up: 10 × mass 2
+        EXPECT_FLOAT_EQ(body->force.x, 20);
+        scene.system->update(c.frameMs);
+        EXPECT_EQ(body->force.x, 0); // cleared, with or without a step
 
-    scene.gravity = Vec3(0, 0, 0);
-    std::vector<float> x{0};
-    for (int i = 0; i < 3; ++i) {
-        scene.step();
-        EXPECT_EQ(body->force.x, 0);
-        x.push_back(positionOf(body).x);
+        // 10 units/s² on each of the frame's steps and none after: the body
+        // glides on at 0.12 units/s per step that ran.
+        const float x = positionOf(body).x;
+        scene.system->timeAccumulator = 1;
+        scene.system->update(12);
+        EXPECT_NEAR(positionOf(body).x - x, c.steps * 0.12f * 0.012f, 1e-6f);
     }
-    // One step of 10 units/s²: 0.12 units/s from then on, 0.00144 per step.
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_NEAR(x[i] - x[i - 1], 0.12f * 0.012f, 1e-6f) << "step " << i;
+}
+
+TEST(DynamicsTest, FallDoesNotDependOnTheFrameRate)
+{
+    const float frameTimes[] = {5, 12, 16, 33, 70, 100};
+    QELTest::TempDir dir;
+    PhysScene scene;
+    PhysBody* body = PhysBody::createSphere({1, 1, 1}, 1);
+    scene.addFalling(body);
+    const Vec3 still(0, 0, 0);
+    for (float frameMs : frameTimes) {
+        SCOPED_TRACE(frameMs);
+        place(body, {0, 0, 0});
+        NewtonBodySetVelocity(body->newtonBody, &still.x);
+        // Gravity is added once per frame, as the renderer does.
+        const float t = scene.runFrames(frameMs, 1000).simulatedSeconds;
+        const float fall = 0.5f * 9.8f * t * t;
+        EXPECT_NEAR(-positionOf(body).y, fall, 0.02f * fall);
+    }
 }
 
 TEST(DynamicsTest, TreeUsesWholeTrianglesOnly)

@@ -23,11 +23,24 @@ PhysBody* PhysScene::addFloor(float halfSize, float y)
 
 void PhysScene::step(int count)
 {
-    for (int i = 0; i < count; ++i) {
-        for (PhysBody* body : falling_)
-            body->addAcceleration(gravity);
-        system->update(12);
-    }
+    for (int i = 0; i < count; ++i)
+        frame(12);
+}
+
+void PhysScene::frame(float frameMs)
+{
+    for (PhysBody* body : falling_)
+        body->addAcceleration(gravity);
+    system->update(frameMs);
+}
+
+PhysScene::Run PhysScene::runFrames(float frameMs, float totalMs)
+{
+    const float waiting = system->timeAccumulator;
+    float elapsed = 0;
+    for (; elapsed < totalMs; elapsed += frameMs)
+        frame(frameMs);
+    return {elapsed / 1000, (waiting + elapsed - system->timeAccumulator) / 1000};
 }
 
 void place(PhysBody* body, const Vec3& position)

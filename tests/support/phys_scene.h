@@ -20,6 +20,14 @@ public:
     void addFalling(QELEngine::PhysBody* body) { falling_.push_back(body); }
     // Runs `count` frames that each take exactly one 12 ms step.
     void step(int count = 1);
+    // One frame of `frameMs`: gravity for the falling bodies, then the update.
+    void frame(float frameMs);
+    // Frames of `frameMs` until at least `totalMs` have passed.
+    struct Run {
+        float frameSeconds;     // the frames' time
+        float simulatedSeconds; // the whole steps run meanwhile
+    };
+    Run runFrames(float frameMs, float totalMs);
 
     QELEngine::PhysSystem* system = nullptr;
     QELEngine::Vec3 gravity{0, -9.8f, 0};
