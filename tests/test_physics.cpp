@@ -237,6 +237,43 @@ TEST(DynamicsTest, FallDoesNotDependOnTheFrameRate)
     }
 }
 
+TEST(DynamicsTest, BodyThatStopsEachStepMovesEvenlyAtEveryFrameRate)
+{
+    const float frameTimes[] = {5, 16, 33, 70, 100};
+    QELTest::TempDir dir;
+    PhysScene scene;
+    // The free camera's body: light, pushed only by its own movement.
+    PhysBody* body = PhysBody::createSphere({5, 5, 5}, 0.001f);
+    body->stopEachStep = true;
+    scene.gravity = Vec3(0, 0, 100);
+    scene.addFalling(body);
+
+    // Distance per second of frames, over the first and the second second.
+    auto run = [&](float frameMs, float& first, float& second) {
+        place(body, {0, 0, 0});
+        const Vec3 speed(0, 0, 50); // a speed it must not keep
+        NewtonBodySetVelocity(body->newtonBody, &speed.x);
+        scene.system->timeAccumulator = 0;
+        float z = positionOf(body).z;
+        for (float* rate : {&first, &second}) {
+            const float seconds = scene.runFrames(frameMs, 1000).frameSeconds;
+            *rate = (positionOf(body).z - z) / seconds;
+            z = positionOf(body).z;
+        }
+    };
+    float reference = 0, unused = 0;
+    run(12, reference, unused);
+    ASSERT_GT(reference, 0);
+    for (float frameMs : frameTimes) {
+        SCOPED_TRACE(frameMs);
+        float first = 0, second = 0;
+        run(frameMs, first, second);
+        EXPECT_NEAR(first, reference, 0.02f * reference);
+        // No speed is kept, so the body does not gather pace.
+        EXPECT_NEAR(second, reference, 0.02f * reference);
+    }
+}
+
 TEST(DynamicsTest, TreeUsesWholeTrianglesOnly)
 {
     QELTest::TempDir dir;

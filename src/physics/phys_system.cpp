@@ -67,6 +67,10 @@ void PhysSystem::update(float frameMs)
 void PhysSystem::applyForces(const NewtonBody* body)
 {
     PhysBody* pb = static_cast<PhysBody*>(NewtonBodyGetUserData(body));
+    if (pb->stopEachStep) {
+        const Vec3 still(0, 0, 0);
+        NewtonBodySetVelocity(body, &still.x);
+    }
     NewtonBodySetForce(body, &pb->force.x);
 }
 

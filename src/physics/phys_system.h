@@ -27,7 +27,7 @@ public:
     void update(float frameMs);
 
     // Force callback of every dynamic body: hands the body's accumulated
-    // force to the step.
+    // force to the step, first stopping a body that keeps no speed.
     static void applyForces(const NewtonBody* body);
     // Contact callbacks: find the fastest contact point of a touching pair
     // and, above kImpactSpeed, play both bodies' impact sounds there.
