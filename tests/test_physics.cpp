@@ -362,19 +362,27 @@ TEST(ShapesTest, BodiesRestOnTheirTrueExtent)
     place(offset, {40, 10, 0});
     EXPECT_NEAR(positionOf(offset).x, 40, 1e-5f);
     EXPECT_NEAR(positionOf(offset).y, 10, 1e-5f);
+    // A small hull, set down gently, rests on its faces, not on a collision
+    // margin around them.
+    std::vector<Vec3> unitCube;
+    for (int i = 0; i < 8; ++i)
+        unitCube.emplace_back((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+    PhysBody* cube = PhysBody::createConvexHull(unitCube.data(), 8, 1);
+    place(cube, {80, 0.6f, 0});
 
-    for (PhysBody* b : {ellipsoid, ring, offset})
+    for (PhysBody* b : {ellipsoid, ring, offset, cube})
         scene.addFalling(b);
     scene.step(500);
 
-    const Vec3 e = positionOf(ellipsoid), r = positionOf(ring), o = positionOf(offset);
-    EXPECT_NEAR(e.y, 2, 0.1f);
+    const Vec3 e = positionOf(ellipsoid), r = positionOf(ring), o = positionOf(offset), c = positionOf(cube);
+    EXPECT_NEAR(e.y, 2, 0.005f);
     EXPECT_NEAR(e.x, -40, 3);
-    // The reduced hull lies inside the true one by a fraction of the tube.
-    EXPECT_NEAR(r.y, 2, 0.25f);
+    EXPECT_NEAR(r.y, 2, 0.005f);
     EXPECT_NEAR(r.x, 0, 3);
-    EXPECT_NEAR(o.y, 1, 0.1f);
+    EXPECT_NEAR(o.y, 1, 0.005f);
     EXPECT_NEAR(o.x, 40, 1);
+    EXPECT_NEAR(c.y, 0.5f, 0.005f);
+    EXPECT_NEAR(c.x, 80, 1);
 }
 
 TEST(ShapesTest, BodyLeavingTheWorldIsFrozen)

@@ -21,9 +21,11 @@ struct NewtonCollision {
     // Mass properties per unit mass, in the shape's frame.
     btVector3 inertia{0, 0, 0};
     btVector3 centreOfMass{0, 0, 0};
-    // Hull: the vertices the collision shape is made of, kept so that a body
-    // with its own centre of mass can get a copy shifted into that frame.
+    // Hull: the vertices of the collision shape's core and the margin around
+    // it, kept so that a body with its own centre of mass can get a copy
+    // shifted into that frame.
     std::vector<btVector3> hullPoints;
+    btScalar hullMargin = 0;
     // Tree: triangles gathered between BeginBuild and EndBuild.
     std::unique_ptr<btTriangleMesh> mesh;
     bool built = false;

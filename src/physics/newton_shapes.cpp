@@ -2,7 +2,6 @@
 // convex hulls and static triangle meshes, with their mass properties.
 #include "physics/newton_internal.h"
 
-#include <BulletCollision/CollisionShapes/btShapeHull.h>
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
@@ -12,14 +11,16 @@ namespace QELEngine {
 
 namespace {
 
-// A hull with more vertices than this is replaced by the hull of its
-// supporting vertices in 42 directions, itself made of the hull's own
-// vertices. Contact cost grows with the vertex count (a 500-point torus
-// costs several times a 40-point one) while the shape barely changes.
-constexpr int kMaxHullVertices = 42;
-
 // A centre of mass closer than this to the shape's origin counts as on it.
 constexpr btScalar kCentreEpsilon = btScalar(1e-6);
+
+// Bullet keeps a margin around a convex core for robust contacts, so a
+// hull's collision shape is its core moved inwards by the margin: core and
+// margin together end on the hull's own faces, where the body rests. A thin
+// hull gets a margin of at most this fraction of its inner radius, so that
+// some core is left.
+constexpr btScalar kHullMargin = btScalar(0.04);
+constexpr btScalar kHullMarginShare = btScalar(0.5);
 
 // Ellipsoid with three radii. Bullet's own scaled spheres are only
 // approximate (their support point is not the ellipsoid's); this one is
@@ -87,6 +88,83 @@ private:
 
     btVector3 radii_;
     btVector3 core_;
+};
+
+// Convex hull of points around a core, with a margin. Its support point is
+// found by climbing the hull's edges from the previous answer, which on a
+// convex hull always ends at the farthest vertex, so contacts with a hull
+// of hundreds of vertices cost about what a few dozen do; Bullet's own hull
+// shape tries every point.
+class HullShape : public btConvexInternalAabbCachingShape {
+public:
+    HullShape(const std::vector<btVector3>& points, btScalar margin)
+    {
+        m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE;
+        btConvexHullComputer hull;
+        hull.compute(&points[0].getX(), sizeof(btVector3), int(points.size()), 0, 0);
+        if (hull.edges.size() > 0) {
+            vertices_.assign(&hull.vertices[0], &hull.vertices[0] + hull.vertices.size());
+            // Neighbours of vertex i are neighbours_[first_[i]] up to first_[i + 1].
+            first_.assign(vertices_.size() + 1, 0);
+            for (int e = 0; e < hull.edges.size(); ++e)
+                ++first_[hull.edges[e].getSourceVertex() + 1];
+            for (size_t i = 1; i < first_.size(); ++i)
+                first_[i] += first_[i - 1];
+            neighbours_.resize(hull.edges.size());
+            std::vector<int> filled(first_.begin(), first_.end() - 1);
+            for (int e = 0; e < hull.edges.size(); ++e)
+                neighbours_[filled[hull.edges[e].getSourceVertex()]++] = hull.edges[e].getTargetVertex();
+        } else {
+            vertices_ = points; // a single point: nothing to climb
+        }
+        setMargin(margin);
+        recalcLocalAabb();
+    }
+
+    btVector3 localGetSupportingVertexWithoutMargin(const btVector3& dir) const override
+    {
+        int at = start_;
+        btScalar farthest = vertices_[at].dot(dir);
+        for (int next = at; !neighbours_.empty(); at = next) {
+            for (int k = first_[at]; k < first_[at + 1]; ++k) {
+                const btScalar d = vertices_[neighbours_[k]].dot(dir);
+                if (d > farthest) {
+                    farthest = d;
+                    next = neighbours_[k];
+                }
+            }
+            if (next == at)
+                break;
+        }
+        start_ = at;
+        return vertices_[at];
+    }
+
+    void batchedUnitVectorGetSupportingVertexWithoutMargin(const btVector3* vectors, btVector3* out,
+                                                           int count) const override
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = localGetSupportingVertexWithoutMargin(vectors[i]);
+    }
+
+    // The body's inertia comes from the hull itself (hullMassProperties);
+    // Bullet only asks this of shapes it builds bodies for.
+    void calculateLocalInertia(btScalar mass, btVector3& inertia) const override
+    {
+        btVector3 lo, hi;
+        getCachedLocalAabb(lo, hi);
+        const btVector3 d = hi - lo;
+        inertia = btVector3(d.y() * d.y() + d.z() * d.z(), d.x() * d.x() + d.z() * d.z(),
+                            d.x() * d.x() + d.y() * d.y()) * (mass / 12);
+    }
+
+    const char* getName() const override { return "Hull"; }
+
+private:
+    std::vector<btVector3> vertices_;
+    std::vector<int> first_;
+    std::vector<int> neighbours_;
+    mutable int start_ = 0; // where the last search ended; shared by the bodies of the shape
 };
 
 NewtonCollision* newCollision(const NewtonWorld* world, NewtonCollision::Kind kind)
@@ -160,28 +238,27 @@ void boundsMassProperties(const std::vector<btVector3>& points, btVector3& centr
                         d.x() * d.x() + d.y() * d.y()) / 12;
 }
 
-// The vertices a hull's collision shape is made of: the hull's own, or
-// the reduced set when there are too many.
-std::vector<btVector3> collisionVertices(const btConvexHullComputer& hull)
+btCollisionShape* newHullShape(const std::vector<btVector3>& points, btScalar margin)
 {
-    std::vector<btVector3> vertices(hull.vertices.size());
-    for (int i = 0; i < hull.vertices.size(); ++i)
-        vertices[i] = hull.vertices[i];
-    if (int(vertices.size()) <= kMaxHullVertices)
-        return vertices;
-
-    btConvexHullShape full(&vertices[0].getX(), int(vertices.size()), sizeof(btVector3));
-    full.setMargin(0);
-    btShapeHull reduced(&full);
-    if (!reduced.buildHull(0) || reduced.numVertices() < 4)
-        return vertices;
-    return std::vector<btVector3>(reduced.getVertexPointer(),
-                                  reduced.getVertexPointer() + reduced.numVertices());
+    return new HullShape(points, margin);
 }
 
-btConvexHullShape* newHullShape(const std::vector<btVector3>& points)
+// Makes a hull's collision shape from `points`: the core of their hull with
+// its margin. Points that span no volume stay as they are, inside the full
+// margin.
+void makeHullShape(NewtonCollision* c, const std::vector<btVector3>& points)
 {
-    return new btConvexHullShape(&points[0].getX(), int(points.size()), sizeof(btVector3));
+    btConvexHullComputer core;
+    const btScalar shrink =
+        core.compute(&points[0].getX(), sizeof(btVector3), int(points.size()), kHullMargin, kHullMarginShare);
+    if (shrink <= 0 || core.vertices.size() < 4) {
+        c->hullPoints = points;
+        c->hullMargin = kHullMargin;
+    } else {
+        c->hullPoints.assign(&core.vertices[0], &core.vertices[0] + core.vertices.size());
+        c->hullMargin = shrink;
+    }
+    c->shape.reset(newHullShape(c->hullPoints, c->hullMargin));
 }
 
 } // namespace
@@ -230,8 +307,7 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
     hull.compute(&points[0].getX(), sizeof(btVector3), int(points.size()), 0, 0);
     if (hull.vertices.size() == 0 || !hullMassProperties(hull, c->centreOfMass, c->inertia))
         boundsMassProperties(points, c->centreOfMass, c->inertia);
-    c->hullPoints = hull.vertices.size() >= 4 ? collisionVertices(hull) : points;
-    c->shape.reset(newHullShape(c->hullPoints));
+    makeHullShape(c, points);
     return c;
 }
 
@@ -324,7 +400,7 @@ btCollisionShape* shapeForBody(NewtonBody* body)
         std::vector<btVector3> shifted(c->hullPoints);
         for (btVector3& p : shifted)
             p -= com;
-        body->ownShape.reset(newHullShape(shifted));
+        body->ownShape.reset(newHullShape(shifted, c->hullMargin));
     } else {
         btCompoundShape* compound = new btCompoundShape(false, 1);
         compound->addChildShape(btTransform(btMatrix3x3::getIdentity(), -com), c->shape.get());
