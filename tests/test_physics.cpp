@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 using namespace QELEngine;
@@ -302,6 +304,95 @@ TEST(DynamicsTest, TreeUsesWholeTrianglesOnly)
             EXPECT_NEAR(y, 1, 0.3f) << "box at x = " << cases[i].x;
         else
             EXPECT_LT(y, -20) << "box at x = " << cases[i].x;
+    }
+}
+
+// The level is a static triangle mesh; a static box floor is the reference
+// for when contacts come and where bodies end.
+enum class Floor { Mesh, Box };
+
+const char* floorName(Floor floor)
+{
+    return floor == Floor::Mesh ? "mesh floor" : "box floor";
+}
+
+PhysBody* addFloor(PhysScene& scene, Floor floor, float halfSize = 200)
+{
+    return floor == Floor::Mesh ? scene.addFloor(halfSize) : scene.addBoxFloor(halfSize);
+}
+
+TEST(LevelTest, ContactComesBeforeTheBodySinksIn)
+{
+    QELTest::TempDir dir;
+    for (Floor floor : {Floor::Mesh, Floor::Box}) {
+        SCOPED_TRACE(floorName(floor));
+        PhysScene scene;
+        addFloor(scene, floor);
+        // 0.001 above the floor at 15 units/s: a step's travel is 0.18.
+        PhysBody* ball = PhysBody::createSphere({0.5f, 0.5f, 0.5f}, 1);
+        place(ball, {10, 0.501f, -20});
+        const Vec3 down(0, -15, 0);
+        NewtonBodySetVelocity(ball->newtonBody, &down.x);
+        scene.addFalling(ball);
+        scene.step();
+        EXPECT_NEAR(scene.system->contactSpeed, 15, 0.5f); // met in this step
+        EXPECT_GT(positionOf(ball).y - 0.5f, -0.005f);
+    }
+}
+
+TEST(LevelTest, FastBodiesRestOnTheirExtentOnMeshAndBoxFloors)
+{
+    // The demo's bodies and a small ball, thrown down from 3 units above
+    // the floor at up to 60 units/s: none passes through a floor of single
+    // triangles or sinks into it, and each comes to rest on its own extent
+    // on both floors. A torus landing flat at speed may bounce up onto its
+    // rim and wobble there for long (its first contact points seldom lie
+    // evenly under it), so it is held to rest only when set down.
+    const std::vector<Vec3> torus = QELTest::torusPoints(4.5f, 2.5f, 25, 20); // outer radius 7
+    std::vector<Vec3> unitCube;
+    for (int i = 0; i < 8; ++i)
+        unitCube.emplace_back((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+    struct Body {
+        const char* name;
+        std::function<PhysBody*()> make;
+        float extent;       // from the body's origin down to the floor at rest
+        float restsUpTo;    // the fastest drop after which it surely comes to rest
+    } bodies[] = {
+        {"box 10", [] { return PhysBody::createBox({10, 10, 10}, 1); }, 5, 60},
+        {"sphere 5", [] { return PhysBody::createSphere({5, 5, 5}, 1); }, 5, 60},
+        {"torus hull", [&] { return PhysBody::createConvexHull(torus.data(), int(torus.size()), 10); }, 2.5f, 0},
+        {"camera sphere", [] { return PhysBody::createSphere({5, 5, 5}, 0.001f); }, 5, 60},
+        {"ball 0.5", [] { return PhysBody::createSphere({0.5f, 0.5f, 0.5f}, 1); }, 0.5f, 60},
+        {"cube hull 1", [&] { return PhysBody::createConvexHull(unitCube.data(), 8, 1); }, 0.5f, 60},
+    };
+    const float speeds[] = {0, 15, 30, 46, 60};
+    QELTest::TempDir dir;
+    for (Floor floor : {Floor::Mesh, Floor::Box}) {
+        PhysScene scene;
+        addFloor(scene, floor, 300);
+        // One body per cell, far enough apart that bounces never meet.
+        std::vector<PhysBody*> dropped;
+        for (size_t s = 0; s < std::size(speeds); ++s) {
+            for (size_t b = 0; b < std::size(bodies); ++b) {
+                PhysBody* body = bodies[b].make();
+                place(body, {-150 + 60.0f * b, bodies[b].extent + 3, -120 + 60.0f * s});
+                const Vec3 velocity(0, -speeds[s], 0);
+                NewtonBodySetVelocity(body->newtonBody, &velocity.x);
+                scene.addFalling(body);
+                dropped.push_back(body);
+            }
+        }
+        scene.step(1500); // 18 s: the bounces have died out
+        for (size_t s = 0; s < std::size(speeds); ++s) {
+            for (size_t b = 0; b < std::size(bodies); ++b) {
+                SCOPED_TRACE(testing::Message() << bodies[b].name << " at " << speeds[s] << " units/s on the "
+                                                << floorName(floor));
+                const float y = positionOf(dropped[s * std::size(bodies) + b]).y;
+                EXPECT_GT(y, bodies[b].extent - 0.005f);
+                if (speeds[s] <= bodies[b].restsUpTo)
+                    EXPECT_NEAR(y, bodies[b].extent, 0.005f);
+            }
+        }
     }
 }
 

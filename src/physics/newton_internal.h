@@ -3,7 +3,13 @@
 // two files that implement the interface over Bullet.
 #include "physics/newton.h"
 
+// Inline virtuals of Bullet's shapes are compiled here when a shape is
+// subclassed (newton_shapes.cpp), and GCC takes btBoxShape::getPlane's
+// plane, which the switch it calls fills for every face, for uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <btBulletDynamicsCommon.h>
+#pragma GCC diagnostic pop
 
 #include <memory>
 #include <vector>
@@ -21,6 +27,10 @@ struct NewtonCollision {
     // Mass properties per unit mass, in the shape's frame.
     btVector3 inertia{0, 0, 0};
     btVector3 centreOfMass{0, 0, 0};
+    // Radius of the largest sphere around the centre of mass that fits in
+    // the shape: how far a body may sink into a surface before its centre
+    // passes it. Scales the body's continuous collision.
+    btScalar innerRadius = 0;
     // Hull: the vertices of the collision shape's core and the margin around
     // it, kept so that a body with its own centre of mass can get a copy
     // shifted into that frame.
@@ -61,9 +71,10 @@ struct NewtonMaterial {
     const NewtonContact* contact = nullptr;
 };
 
-// Bullet's discrete world with one hook: the contact callbacks run after
+// Bullet's discrete world with two hooks: the contact callbacks run after
 // collision detection and before the solver, while every body still has
-// the velocity it entered the step with.
+// the velocity it entered the step with; and a fast body's continuous
+// collision only clamps its motion (see createPredictiveContacts).
 class NewtonDynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     NewtonDynamicsWorld(NewtonWorld* owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
@@ -72,6 +83,14 @@ public:
     {
     }
     void solveConstraints(btContactSolverInfo& solverInfo) override;
+
+protected:
+    // Bullet would add a contact ahead of a fast body, at the point its
+    // sweep meets, and the material's elasticity would bounce the body off
+    // it before it arrives. Without it the body's motion stops at that
+    // point (btDiscreteDynamicsWorld::integrateTransforms) with its speed
+    // kept, and the next step's real contact bounces it and is heard.
+    void createPredictiveContacts(btScalar) override {}
 
 private:
     NewtonWorld* owner_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace QELEngine {
 
@@ -21,6 +22,29 @@ constexpr btScalar kCentreEpsilon = btScalar(1e-6);
 // some core is left.
 constexpr btScalar kHullMargin = btScalar(0.04);
 constexpr btScalar kHullMarginShare = btScalar(0.5);
+
+// A convex shape whose bounds reach beyond it by its contact threshold
+// (Bullet's gContactBreakingThreshold of its size). Bullet looks for the
+// triangles of a static mesh that a convex body may touch inside the
+// body's bounds only, so with tight bounds a body over a mesh got no
+// contact until it had sunk into it, where over a box it gets one as soon
+// as it comes within that threshold.
+template <class Shape>
+class ReachingShape : public Shape {
+public:
+    template <class... Args>
+    explicit ReachingShape(Args&&... args) : Shape(std::forward<Args>(args)...)
+    {
+    }
+
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override
+    {
+        Shape::getAabb(t, aabbMin, aabbMax);
+        const btScalar reach = gContactBreakingThreshold * (aabbMax - aabbMin).length() / 2;
+        aabbMin -= btVector3(reach, reach, reach);
+        aabbMax += btVector3(reach, reach, reach);
+    }
+};
 
 // Ellipsoid with three radii. Bullet's own scaled spheres are only
 // approximate (their support point is not the ellipsoid's); this one is
@@ -240,12 +264,34 @@ void boundsMassProperties(const std::vector<btVector3>& points, btVector3& centr
 
 btCollisionShape* newHullShape(const std::vector<btVector3>& points, btScalar margin)
 {
-    return new HullShape(points, margin);
+    return new ReachingShape<HullShape>(points, margin);
 }
 
-// Makes a hull's collision shape from `points`: the core of their hull with
-// its margin. Points that span no volume stay as they are, inside the full
-// margin.
+// Distance from `centre` to the nearest face plane of a hull. A face's
+// normal is taken from its whole outline (Newell's method): three of its
+// corners may lie nearly on a line.
+btScalar innerRadius(const btConvexHullComputer& hull, const btVector3& centre)
+{
+    btScalar nearest = BT_LARGE_FLOAT;
+    for (int f = 0; f < hull.faces.size(); ++f) {
+        const btConvexHullComputer::Edge* start = &hull.edges[hull.faces[f]];
+        const btVector3& corner = hull.vertices[start->getSourceVertex()];
+        btVector3 normal(0, 0, 0);
+        const btConvexHullComputer::Edge* e = start;
+        do {
+            normal += hull.vertices[e->getSourceVertex()].cross(hull.vertices[e->getTargetVertex()]);
+            e = e->getNextEdgeOfFace();
+        } while (e != start);
+        if (normal.length2() > SIMD_EPSILON * SIMD_EPSILON)
+            nearest = std::min(nearest, std::fabs(normal.normalized().dot(centre - corner)));
+    }
+    return nearest == BT_LARGE_FLOAT ? 0 : nearest;
+}
+
+// Makes a hull's collision shape from `points` (the core of their hull
+// with its margin) and its inner radius about the centre of mass, which
+// must be known. Points that span no volume stay as they are, inside the
+// full margin.
 void makeHullShape(NewtonCollision* c, const std::vector<btVector3>& points)
 {
     btConvexHullComputer core;
@@ -254,9 +300,11 @@ void makeHullShape(NewtonCollision* c, const std::vector<btVector3>& points)
     if (shrink <= 0 || core.vertices.size() < 4) {
         c->hullPoints = points;
         c->hullMargin = kHullMargin;
+        c->innerRadius = kHullMargin;
     } else {
         c->hullPoints.assign(&core.vertices[0], &core.vertices[0] + core.vertices.size());
         c->hullMargin = shrink;
+        c->innerRadius = innerRadius(core, c->centreOfMass) + shrink;
     }
     c->shape.reset(newHullShape(c->hullPoints, c->hullMargin));
 }
@@ -267,9 +315,10 @@ NewtonCollision* NewtonCreateBox(const NewtonWorld* world, float dx, float dy, f
 {
     NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Box);
     const btVector3 size(std::fabs(dx), std::fabs(dy), std::fabs(dz));
-    c->shape.reset(new btBoxShape(size * btScalar(0.5)));
+    c->shape.reset(new ReachingShape<btBoxShape>(size * btScalar(0.5)));
     const btVector3 sq = size * size;
     c->inertia = btVector3(sq.y() + sq.z(), sq.x() + sq.z(), sq.x() + sq.y()) / 12;
+    c->innerRadius = std::min(size.x(), std::min(size.y(), size.z())) / 2;
     return c;
 }
 
@@ -279,11 +328,12 @@ NewtonCollision* NewtonCreateSphere(const NewtonWorld* world, float radiusX, flo
     NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Ellipsoid);
     const btVector3 radii(std::fabs(radiusX), std::fabs(radiusY), std::fabs(radiusZ));
     if (radii.x() == radii.y() && radii.y() == radii.z())
-        c->shape.reset(new btSphereShape(radii.x()));
+        c->shape.reset(new ReachingShape<btSphereShape>(radii.x()));
     else
-        c->shape.reset(new EllipsoidShape(radii));
+        c->shape.reset(new ReachingShape<EllipsoidShape>(radii));
     const btVector3 sq = radii * radii;
     c->inertia = btVector3(sq.y() + sq.z(), sq.x() + sq.z(), sq.x() + sq.y()) / 5;
+    c->innerRadius = std::min(radii.x(), std::min(radii.y(), radii.z()));
     return c;
 }
 

@@ -12,6 +12,15 @@ namespace {
 // kinetic one.
 constexpr btScalar kStickingSpeed = btScalar(0.1);
 
+// Continuous collision, as fractions of a body's inner radius. A body that
+// moves less than kSweptMotion of it in a step sinks at most that far into
+// a surface before its contact is found, which keeps its centre on the
+// near side even of a single triangle. A faster body sweeps a sphere of
+// kSweptSphere of it along its motion and stops where that sphere meets
+// something.
+constexpr btScalar kSweptMotion = btScalar(0.5);
+constexpr btScalar kSweptSphere = btScalar(0.9);
+
 NewtonWorld* worldOf(const NewtonWorld* world)
 {
     return const_cast<NewtonWorld*>(world);
@@ -78,6 +87,17 @@ void reinsert(NewtonBody* b, Change change)
     restoreActivation(b);
 }
 
+// Continuous collision for a moving body, from the inner radius of its
+// shape about the body's own centre of mass.
+void setContinuousCollision(NewtonBody* b)
+{
+    const NewtonCollision* c = b->collision;
+    const btScalar inner =
+        b->dynamic ? std::max(c->innerRadius - (b->centreOfMass - c->centreOfMass).length(), btScalar(0)) : 0;
+    b->rigid->setCcdMotionThreshold(inner * kSweptMotion);
+    b->rigid->setCcdSweptSphereRadius(inner * kSweptSphere);
+}
+
 // Makes the body move with the given mass and inertia, or stand still.
 void applyMass(NewtonBody* b, bool dynamic)
 {
@@ -91,6 +111,7 @@ void applyMass(NewtonBody* b, bool dynamic)
     }
     rigid->updateInertiaTensor();
     b->dynamic = dynamic;
+    setContinuousCollision(b);
 }
 
 bool outside(const NewtonWorld* w, const btVector3& p)
@@ -361,6 +382,7 @@ void NewtonBodySetCentreOfMass(const NewtonBody* body, const float* com)
         b->rigid->setCollisionShape(shapeForBody(b));
         setBodyFrame(b, frame);
     });
+    setContinuousCollision(b);
 }
 
 void NewtonBodySetForceAndTorqueCallback(const NewtonBody* body, NewtonApplyForceAndTorque callback)
