@@ -476,6 +476,37 @@ TEST(ShapesTest, BodiesRestOnTheirTrueExtent)
     EXPECT_NEAR(c.x, 80, 1);
 }
 
+TEST(ShapesTest, EllipsoidLandingFlatComesToRest)
+{
+    QELTest::TempDir dir;
+    for (Floor floor : {Floor::Mesh, Floor::Box}) {
+        SCOPED_TRACE(floorName(floor));
+        PhysScene scene;
+        addFloor(scene, floor);
+        PhysBody* ellipsoid = PhysBody::createSphere({1, 0.5f, 1}, 1);
+        place(ellipsoid, {10, 2, -20});
+        scene.addFalling(ellipsoid);
+        int steps = 0;
+        for (; steps < 200 && scene.system->contactSpeed == 0; ++steps)
+            scene.step();
+        ASSERT_LT(steps, 200) << "never landed";
+
+        // From 2 s to 5 s after landing its placement holds still.
+        scene.step(167);
+        Mat4 settled, now;
+        ellipsoid->getMatrix(settled);
+        float change = 0;
+        for (int i = 0; i < 250; ++i) {
+            scene.step();
+            ellipsoid->getMatrix(now);
+            for (int k = 0; k < 16; ++k)
+                change = std::max(change, std::fabs(now[k] - settled[k]));
+        }
+        EXPECT_LT(change, 0.001f);
+        EXPECT_NEAR(getTranslation(now).y, 0.5f, 0.005f); // flat on its short radius
+    }
+}
+
 TEST(ShapesTest, BodyLeavingTheWorldIsFrozen)
 {
     QELTest::TempDir dir;

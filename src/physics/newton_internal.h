@@ -9,6 +9,8 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #pragma GCC diagnostic pop
 
 #include <memory>
@@ -29,7 +31,8 @@ struct NewtonCollision {
     btVector3 centreOfMass{0, 0, 0};
     // Radius of the largest sphere around the centre of mass that fits in
     // the shape: how far a body may sink into a surface before its centre
-    // passes it. Scales the body's continuous collision.
+    // passes it. Scales the body's continuous collision and, for a smooth
+    // shape, its rolling resistance.
     btScalar innerRadius = 0;
     // Hull: the vertices of the collision shape's core and the margin around
     // it, kept so that a body with its own centre of mass can get a copy
@@ -96,6 +99,19 @@ private:
     NewtonWorld* owner_;
 };
 
+// Contacts between our own convex shapes (ellipsoids and hulls) and any
+// convex shape. Bullet adds points around the first contact by turning a
+// shape slightly, so that a flat face resting on a face gets a patch of
+// points at once; a smooth shape touches at one point, and the extra points
+// would give a resting ellipsoid leverage it does not have and set it
+// rocking, so pairs with a smooth shape keep the one point.
+struct ConvexContactCreate : btConvexConvexAlgorithm::CreateFunc {
+    using btConvexConvexAlgorithm::CreateFunc::CreateFunc;
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                   const btCollisionObjectWrapper* body0,
+                                                   const btCollisionObjectWrapper* body1) override;
+};
+
 // Rejects every pair while the material is not collidable.
 struct NoCollisionFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy*, btBroadphaseProxy*) const override { return false; }
@@ -111,6 +127,8 @@ struct NewtonWorld {
     btSequentialImpulseConstraintSolver solver;
     NewtonDynamicsWorld dynamics{this, &dispatcher, &broadphase, &solver, &configuration};
     NoCollisionFilter noCollision;
+    btGjkEpaPenetrationDepthSolver penetration;
+    ConvexContactCreate convexContact{&penetration};
 
     std::vector<NewtonBody*> bodies;
     std::vector<NewtonCollision*> collisions; // every live shape, for NewtonDestroy
@@ -135,6 +153,8 @@ struct NewtonWorld {
 
 // Shape helpers shared by the world code (newton_shapes.cpp).
 void releaseCollision(NewtonCollision* collision);
+// A sphere or an ellipsoid: a shape without flat faces or edges.
+bool isSmooth(const btCollisionShape* shape);
 // Ends a tree's build if the caller did not.
 void finishTree(NewtonCollision* collision);
 // The shape a body with the given centre of mass collides with: the shared

@@ -436,6 +436,11 @@ void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* collisi
     }
 }
 
+bool isSmooth(const btCollisionShape* shape)
+{
+    return shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE || dynamic_cast<const EllipsoidShape*>(shape);
+}
+
 btCollisionShape* shapeForBody(NewtonBody* body)
 {
     NewtonCollision* c = body->collision;
