@@ -115,9 +115,10 @@ private:
 };
 
 // Convex hull of points around a core, with a margin. Its support point is
-// found by climbing the hull's edges from the previous answer, which on a
-// convex hull always ends at the farthest vertex, so contacts with a hull
-// of hundreds of vertices cost about what a few dozen do; Bullet's own hull
+// found by climbing the hull's edges, which on a convex hull always ends at
+// the farthest vertex, from the better of the previous answer and the
+// answer for a nearby direction kept in a table; so contacts with a hull of
+// hundreds of vertices cost about what a few dozen do. Bullet's own hull
 // shape tries every point.
 class HullShape : public btConvexInternalAabbCachingShape {
 public:
@@ -141,6 +142,21 @@ public:
         } else {
             vertices_ = points; // a single point: nothing to climb
         }
+        // The table: the farthest vertex towards the centre of every cell.
+        for (int cell = 0; cell < kCells; ++cell) {
+            const int face = cell / (kCellsPerSide * kCellsPerSide), axis = face / 2;
+            const btScalar u = (btScalar(cell / kCellsPerSide % kCellsPerSide) + btScalar(0.5)) * 2 / kCellsPerSide - 1;
+            const btScalar v = (btScalar(cell % kCellsPerSide) + btScalar(0.5)) * 2 / kCellsPerSide - 1;
+            btVector3 dir;
+            dir[axis] = face % 2 ? -1 : 1;
+            dir[(axis + 1) % 3] = u;
+            dir[(axis + 2) % 3] = v;
+            int best = 0;
+            for (size_t i = 1; i < vertices_.size(); ++i)
+                if (vertices_[i].dot(dir) > vertices_[best].dot(dir))
+                    best = int(i);
+            cellVertex_[cell] = best;
+        }
         setMargin(margin);
         recalcLocalAabb();
     }
@@ -149,6 +165,11 @@ public:
     {
         int at = start_;
         btScalar farthest = vertices_[at].dot(dir);
+        const int fromTable = cellVertex_[cellOf(dir)];
+        if (vertices_[fromTable].dot(dir) > farthest) {
+            at = fromTable;
+            farthest = vertices_[at].dot(dir);
+        }
         for (int next = at; !neighbours_.empty(); at = next) {
             for (int k = first_[at]; k < first_[at + 1]; ++k) {
                 const btScalar d = vertices_[neighbours_[k]].dot(dir);
@@ -188,6 +209,25 @@ private:
     std::vector<btVector3> vertices_;
     std::vector<int> first_;
     std::vector<int> neighbours_;
+    // Directions are binned like a cube map: the face of the cube that the
+    // direction points through, and a square of kCellsPerSide² on it.
+    static constexpr int kCellsPerSide = 4;
+    static constexpr int kCells = 6 * kCellsPerSide * kCellsPerSide;
+
+    static int cellOf(const btVector3& dir)
+    {
+        const int axis = dir.absolute().maxAxis();
+        const btScalar along = std::fabs(dir[axis]);
+        if (along <= 0)
+            return 0;
+        auto bin = [along](btScalar across) {
+            return std::min(kCellsPerSide - 1, int((across / along + 1) * kCellsPerSide / 2));
+        };
+        const int face = 2 * axis + (dir[axis] < 0);
+        return (face * kCellsPerSide + bin(dir[(axis + 1) % 3])) * kCellsPerSide + bin(dir[(axis + 2) % 3]);
+    }
+
+    int cellVertex_[kCells]; // the farthest vertex towards each cell's centre
     mutable int start_ = 0; // where the last search ended; shared by the bodies of the shape
 };
 
