@@ -61,7 +61,9 @@ TEST(TextHelpers, Extensions)
         {"", "UNKNOWN_EXT"},
         {"name.", ""},
         {"photo.JPG", "JPG"}, // no case folding
-        {"README", "README"}, // no dot: matches no known extension
+        {"README", ""},       // no dot: no extension
+        {"png", ""},          // not an image just because of its name
+        {"ogg", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(getExtension(c.name), c.extension) << "'" << c.name << "'";

@@ -27,7 +27,7 @@ std::string getExtension(const std::string& fileName)
         return "UNKNOWN_EXT";
     const std::string::size_type dot = fileName.rfind('.');
     if (dot == std::string::npos)
-        return fileName;
+        return "";
     return fileName.substr(dot + 1);
 }
 

@@ -14,8 +14,9 @@ namespace QELEngine {
 // stream does, so files written with CRLF line ends read the same.
 std::string readLine(FILE* file);
 
-// Characters after the last '.'; "UNKNOWN_EXT" for an empty name. A name
-// without any '.' is returned whole, which matches no known extension.
+// Characters after the last '.'; "UNKNOWN_EXT" for an empty name and ""
+// for a name without any '.', so a file called "png" or "ogg" is not taken
+// for an image or a sound.
 std::string getExtension(const std::string& fileName);
 
 int wordCount(const std::string& line);

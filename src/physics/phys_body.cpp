@@ -7,10 +7,17 @@ namespace QELEngine {
 // Points and corners go to the library as packed float triples.
 static_assert(sizeof(Vec3) == 3 * sizeof(float), "Vec3 must be three packed floats");
 
+PhysBody* PhysBody::allocate()
+{
+    PhysBody* pb = new PhysBody();
+    PhysSystem::get()->bodies.push_back(pb);
+    return pb;
+}
+
 PhysBody* PhysBody::createConvex(NewtonCollision* shape, float mass)
 {
     NewtonWorld* world = PhysSystem::get()->world;
-    PhysBody* pb = new PhysBody();
+    PhysBody* pb = allocate();
 
     Vec3 inertia, origin;
     NewtonConvexCollisionCalculateInertialMatrix(shape, &inertia.x, &origin.x);
@@ -49,7 +56,7 @@ PhysBody* PhysBody::createConvexHull(const Vec3* points, int count, float mass)
 PhysBody* PhysBody::createTree(const Vec3* corners, int count)
 {
     NewtonWorld* world = PhysSystem::get()->world;
-    PhysBody* pb = new PhysBody();
+    PhysBody* pb = allocate();
 
     NewtonCollision* shape = NewtonCreateTreeCollision(world, nullptr);
     NewtonTreeCollisionBeginBuild(shape);

@@ -25,16 +25,24 @@ public:
 
     // The body's placement (column-major, translation in 12 to 14).
     void getMatrix(Mat4& out) const;
-    // Adds a × mass to the force of the next step, so that the motion does
-    // not depend on the mass.
+    // Adds a × mass to the force of the next PhysSystem::update, which
+    // applies it on each of its steps; the motion does not depend on the
+    // mass.
     void addAcceleration(const Vec3& a);
 
     NewtonBody* newtonBody = nullptr; // its user data points back here
     ALuint* impactSource = nullptr;    // played by hard impacts; not owned
-    Vec3 force;                        // accumulated since the last step
+    Vec3 force;                        // accumulated since the last update
+    // The body keeps no speed from one step to the next: each step starts
+    // it from rest, so a constant push moves it the same distance per
+    // second at any frame rate (the free camera rides such a body).
+    bool stopEachStep = false;
 
 private:
     PhysBody() = default;
+    // A new record, listed in the system so that its force is cleared
+    // after every update.
+    static PhysBody* allocate();
     static PhysBody* createConvex(NewtonCollision* shape, float mass);
 };
 

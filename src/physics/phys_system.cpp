@@ -57,13 +57,21 @@ void PhysSystem::update(float frameMs)
         NewtonUpdate(world, kStepMs / 1000.0f);
         timeAccumulator -= kStepMs;
     }
+    // Every force is a push that lasts one frame: it has acted on each of
+    // this frame's steps and on none after, and a frame without a step
+    // drops it, so the motion does not depend on the frame rate.
+    for (PhysBody* body : bodies)
+        body->force = Vec3(0, 0, 0);
 }
 
 void PhysSystem::applyForces(const NewtonBody* body)
 {
     PhysBody* pb = static_cast<PhysBody*>(NewtonBodyGetUserData(body));
+    if (pb->stopEachStep) {
+        const Vec3 still(0, 0, 0);
+        NewtonBodySetVelocity(body, &still.x);
+    }
     NewtonBodySetForce(body, &pb->force.x);
-    pb->force = Vec3(0, 0, 0);
 }
 
 int PhysSystem::contactBegin(const NewtonMaterial*, const NewtonBody* body0, const NewtonBody* body1)

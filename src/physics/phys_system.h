@@ -4,6 +4,8 @@
 #include "math/vector.h"
 #include "physics/newton.h"
 
+#include <vector>
+
 namespace QELEngine {
 
 class PhysBody;
@@ -19,11 +21,13 @@ public:
     ~PhysSystem();
 
     // Advances the world by `frameMs` milliseconds in whole 12 ms steps;
-    // the remainder waits for the next frame.
+    // the remainder waits for the next frame. The forces added since the
+    // previous update act on every one of these steps and are cleared at
+    // the end, whether a step ran or not.
     void update(float frameMs);
 
     // Force callback of every dynamic body: hands the body's accumulated
-    // force to the step and clears it.
+    // force to the step, first stopping a body that keeps no speed.
     static void applyForces(const NewtonBody* body);
     // Contact callbacks: find the fastest contact point of a touching pair
     // and, above kImpactSpeed, play both bodies' impact sounds there.
@@ -46,6 +50,9 @@ public:
     float contactSpeed = 0;
     Vec3 contactNormal;
     Vec3 contactPosition;
+    // Every body made in this world, whose forces update clears. The
+    // records are not owned.
+    std::vector<PhysBody*> bodies;
 
 private:
     PhysSystem() = default;

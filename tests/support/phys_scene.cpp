@@ -14,6 +14,11 @@ PhysScene::PhysScene()
     system->update(1);
 }
 
+PhysScene::~PhysScene()
+{
+    delete system;
+}
+
 PhysBody* PhysScene::addFloor(float halfSize, float y)
 {
     const float h = halfSize;
@@ -21,13 +26,33 @@ PhysBody* PhysScene::addFloor(float halfSize, float y)
     return PhysBody::createTree(corners, 6);
 }
 
+PhysBody* PhysScene::addBoxFloor(float halfSize, float y)
+{
+    PhysBody* floor = PhysBody::createBox({2 * halfSize, 10, 2 * halfSize}, 0);
+    place(floor, {0, y - 5, 0});
+    return floor;
+}
+
 void PhysScene::step(int count)
 {
-    for (int i = 0; i < count; ++i) {
-        for (PhysBody* body : falling_)
-            body->addAcceleration(gravity);
-        system->update(12);
-    }
+    for (int i = 0; i < count; ++i)
+        frame(12);
+}
+
+void PhysScene::frame(float frameMs)
+{
+    for (PhysBody* body : falling_)
+        body->addAcceleration(gravity);
+    system->update(frameMs);
+}
+
+PhysScene::Run PhysScene::runFrames(float frameMs, float totalMs)
+{
+    const float waiting = system->timeAccumulator;
+    float elapsed = 0;
+    for (; elapsed < totalMs; elapsed += frameMs)
+        frame(frameMs);
+    return {elapsed / 1000, (waiting + elapsed - system->timeAccumulator) / 1000};
 }
 
 void place(PhysBody* body, const Vec3& position)
