@@ -145,6 +145,7 @@ TEST(ALSoundDeathTest, BadFilesAreFatalAndNamed)
         const char* message;
     } cases[] = {
         {"data/sounds/upper.OGG", "ALSound::create\\(\\) error: sound file data/sounds/upper.OGG is not a OGG file"},
+        {"ogg", "ALSound::create\\(\\) error: sound file ogg is not a OGG file"},
         {"data/sounds/missing.ogg", "ALSound::create\\(\\) error: sound file data/sounds/missing.ogg not found"},
         {"data/sounds/folder.ogg", "ALSound::create\\(\\) error: sound file data/sounds/folder.ogg not found"},
         {"data/sounds/text.ogg", "ALSound::create\\(\\) error: sound file data/sounds/text.ogg is not a valid OGG file"},
@@ -155,6 +156,7 @@ TEST(ALSoundDeathTest, BadFilesAreFatalAndNamed)
     dir.write("data/sounds/folder.ogg/inside", ""); // a directory is no sound file
     // A real file with the wrong case of extension: the name alone decides.
     QELTest::writeOgg("data/sounds/upper.OGG", 1, 22050, 1000);
+    QELTest::writeOgg("ogg", 1, 22050, 1000); // a name, not an extension
     // Three channels do not fit an OpenAL buffer.
     QELTest::writeOgg("data/sounds/three.ogg", 3, 22050, 1001);
     for (const Case& c : cases) {
