@@ -27,6 +27,11 @@ std::vector<MaterialAssignment> readMaterialList(FILE* file, const std::string& 
     std::vector<MaterialAssignment> list;
     for (int lineNumber = 1; !std::feof(file); ++lineNumber) {
         const std::string line = readLine(file);
+        // A material name cut at a NUL byte would open another file than
+        // the cache key names, loading it again for every different tail.
+        if (line.find('\0') != std::string::npos)
+            fatalError("ObjectMesh::setMaterialList() error: material list file '" + fileName + "' line " +
+                       intToString(lineNumber) + " holds a NUL byte");
         // Every text file ends with a line break, which leaves an empty
         // last line; blank lines assign nothing.
         if (line.find_first_not_of(" \t\r") == std::string::npos)
