@@ -197,3 +197,13 @@ TEST(MaterialFile, MissingFilesAreFatal)
     EXPECT_EXIT(Material("tex.qmtr"), testing::ExitedWithCode(1),
                 "ILImage::create2d\\(\\) error: image file 'data/textures/' not found");
 }
+
+TEST(MaterialFile, FatalErrorInsideABlockClosesTheFile)
+{
+    QELTest::TempDir dir;
+    dir.write("data/materials/cube.qmtr", "pass A\nfloat f = 1\nsamplerCube sky = missing_%s.png\n}\n");
+    const int before = QELTest::openFileCount();
+    EXPECT_EQ(QELTest::fatalErrorOf([] { Material("cube.qmtr"); }),
+              "ILImage::create2d() error: image file 'data/textures/missing_px.png' not found");
+    EXPECT_EQ(QELTest::openFileCount(), before);
+}

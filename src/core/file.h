@@ -1,6 +1,7 @@
 #pragma once
 // Opening content files for reading.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace QELEngine {
@@ -10,5 +11,12 @@ namespace QELEngine {
 // content name that is empty or ends in '/' names a directory, and reading it
 // would silently yield an empty file.
 FILE* openForReading(const std::string& path, const char* mode = "r");
+
+// Owns an open stream: readers that can end in a fatal error hold their
+// file in one, so a handler that throws (log.h) does not leave it open.
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 } // namespace QELEngine

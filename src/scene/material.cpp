@@ -160,9 +160,16 @@ void parseLine(const std::string& line, MaterialPass& pass)
 Material::Material(const std::string& name)
 {
     const std::string path = "data/materials/" + name;
-    FILE* file = openForReading(path, "r");
+    // Held by an owner: a shader or texture named inside can end the read
+    // in a fatal error while the file is open.
+    const FilePtr file(openForReading(path, "r"));
     if (!file)
         fatalError("Material::Material() error: material file '" + path + "' not found");
+    read(file.get());
+}
+
+void Material::read(FILE* file)
+{
     while (!std::feof(file)) {
         std::string line = readLine(file);
         if (getWord(line, 1) != "pass")
@@ -178,7 +185,6 @@ Material::Material(const std::string& name)
             parseLine(line, pass);
         }
     }
-    std::fclose(file);
 }
 
 } // namespace QELEngine
