@@ -6,10 +6,11 @@
 
 namespace QELEngine {
 
-// fopen(path, mode) for reading, or null when the path cannot be read as a
-// file. A directory counts as unreadable: fopen accepts one on Linux, but a
-// content name that is empty or ends in '/' names a directory, and reading it
-// would silently yield an empty file.
+// fopen(path, mode) for reading, or null when the path is not a regular file
+// that can be read. A directory counts as unreadable: fopen accepts one on
+// Linux, but a content name that is empty or ends in '/' names a directory,
+// and reading it would silently yield an empty file. So do devices and FIFOs:
+// a name that leads to /dev/zero would never end, and a FIFO blocks the open.
 FILE* openForReading(const std::string& path, const char* mode = "r");
 
 // Owns an open stream: readers that can end in a fatal error hold their
