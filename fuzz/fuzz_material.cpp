@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QELFuzz::InputStream input(data, size);
     Material material;
-    if (!QELFuzz::survivesFatalErrors([&] { material.read(input.get()); }))
+    if (!QELFuzz::survivesFatalErrors([&] { material.read(input.get(), "data/materials/fuzz.qmtr"); }))
         return 0;
     for (const MaterialPass& pass : material.passes) {
         material.bindPass(pass.name);

@@ -181,10 +181,11 @@ TEST(ContentFiles, OnlyRegularFilesOpen)
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
     ASSERT_EQ(symlink("file.txt", "link.txt"), 0);
     struct Case {
-        const char* path;
+        std::string path;
         bool opens;
     } cases[] = {
         {"file.txt", true},
+        {std::string("file.txt\0.png", 13), false}, // not "file.txt" under another name
         {"link.txt", true}, // a link to a file is that file
         {"missing.txt", false},
         {"folder", false},
@@ -196,7 +197,7 @@ TEST(ContentFiles, OnlyRegularFilesOpen)
     };
     for (const Case& c : cases) {
         FILE* file = openForReading(c.path);
-        EXPECT_EQ(file != nullptr, c.opens) << "'" << c.path << "'";
+        EXPECT_EQ(file != nullptr, c.opens) << "'" << c.path.c_str() << "'";
         if (file)
             std::fclose(file);
     }

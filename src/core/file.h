@@ -11,6 +11,7 @@ namespace QELEngine {
 // Linux, but a content name that is empty or ends in '/' names a directory,
 // and reading it would silently yield an empty file. So do devices and FIFOs:
 // a name that leads to /dev/zero would never end, and a FIFO blocks the open.
+// A path holding a NUL byte opens nothing either.
 FILE* openForReading(const std::string& path, const char* mode = "r");
 
 // Owns an open stream: readers that can end in a fatal error hold their

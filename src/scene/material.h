@@ -66,8 +66,9 @@ public:
     // A material without passes, for read().
     Material() = default;
     // Appends the passes of an open material stream, as the constructor
-    // does after opening the file.
-    void read(FILE* file);
+    // does after opening the file; `path` names the file in messages. A
+    // line that holds a NUL byte is fatal.
+    void read(FILE* file, const std::string& path);
 
     // Makes the last pass named `passName` current: binds its program,
     // loads its uniforms, binds its textures to units 0, 1, ... (2D first,
