@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   # engine libraries
   libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dev libgl1-mesa-dri
-  libdevil-dev libopenal-dev libopenal1 libvorbis-dev libbullet-dev
+  libdevil-dev libpng-dev libjpeg62-turbo-dev libgif-dev libstb-dev libopenal-dev libopenal1 libvorbis-dev libbullet-dev
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes, and the
@@ -18,6 +18,8 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   # content tools: glyph sheet and sound making
   libfreetype-dev fonts-dejavu-core vorbis-tools
+  # model importer
+  libassimp-dev
 )
 
 missing=()

@@ -47,7 +47,8 @@ public:
 };
 
 // A 2D texture from an image file. Fatal when the file is missing, cannot
-// be decoded, or has other than 3 or 4 bytes per pixel.
+// be decoded, or has other than 3 or 4 bytes per pixel. Here and in the two
+// loaders below, row 0 of the image's data is uploaded at t = 0.
 GLTexture* loadTexture2D(const std::string& path);
 // A cube map from six files: every "%s" of `pattern` becomes "px", "nx",
 // "py", "ny", "pz" and "nz" in turn ("%%" stands for '%'). Every face must
