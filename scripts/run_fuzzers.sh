@@ -29,10 +29,12 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF
 cmake --build build-fuzz --target fuzzers
 
+# Every fuzz/fuzz_*.cpp unless targets are named; a program left in the build
+# directory by a source since removed is not run.
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for program in build-fuzz/fuzz/fuzz_*; do
-    [ -x "$program" ] && targets+=("$(basename "$program")")
+  for source in fuzz/fuzz_*.cpp; do
+    targets+=("$(basename "$source" .cpp)")
   done
 fi
 
