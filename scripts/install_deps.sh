@@ -11,6 +11,9 @@ packages=(
   libdevil-dev libpng-dev libjpeg62-turbo-dev libgif-dev libstb-dev libopenal-dev libopenal1 libvorbis-dev libbullet-dev
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
+  # fuzz targets: clang with libFuzzer and the sanitizer runtimes, and the
+  # symbolizer that puts file and line into their reports
+  clang-14 libclang-rt-14-dev llvm-14
   # headless display, input driving and screenshots
   xvfb xauth xdotool imagemagick x11-utils
   # content tools: glyph sheet and sound making

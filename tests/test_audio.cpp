@@ -99,6 +99,10 @@ TEST(ALSoundTest, DecodesMonoAndStereoWhole)
         EXPECT_EQ(bits, 16);
         EXPECT_EQ(bytes, sound->size);
         EXPECT_EQ(frequency, c.rate);
+
+        const ALuint name = sound->buffer;
+        sound->release();
+        EXPECT_FALSE(alIsBuffer(name));
     }
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
@@ -123,6 +127,12 @@ TEST(ALSoundTest, SourcePlaysItsSound)
     ALint state = 0;
     alGetSourcei(*source, AL_SOURCE_STATE, &state);
     EXPECT_EQ(state, AL_PLAYING);
+
+    // A buffer that a source still holds cannot be deleted: sources go first.
+    const ALuint sourceName = *source;
+    releaseSource(source);
+    EXPECT_FALSE(alIsSource(sourceName));
+    sound->release();
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
 
@@ -136,6 +146,7 @@ TEST(ALSoundTest, ErrorLeftByAnEarlierCallIsNotBlamedOnTheSound)
     ALSound* sound = ALSound::create("data/sounds/tone.ogg");
     EXPECT_NE(sound->buffer, 0u);
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    sound->release();
 }
 
 TEST(ALSoundDeathTest, BadFilesAreFatalAndNamed)

@@ -530,6 +530,7 @@ TEST(GuiDraw, TextMatchesThePerGlyphListsOnTheDriver)
 TEST(GuiDraw, FramesAllocateOnlyToGrowTheTextBuffer)
 {
     QEL_REQUIRE_DISPLAY();
+    QEL_REQUIRE_ALLOCATION_COUNTING();
     QELTest::TempDir dir;
     GUISystem* gui = startGui(0.8f);
     const std::string shortText = "FPS: 60", longText(40, 'W');

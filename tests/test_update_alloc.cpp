@@ -27,6 +27,7 @@ using namespace QELEngine;
 TEST(UpdateAllocation, FramesAllocateNothing)
 {
     QEL_REQUIRE_DISPLAY();
+    QEL_REQUIRE_ALLOCATION_COUNTING();
     QELTest::TempDir dir;
     std::ofstream("qel_conf.txt") << QELTest::windowConfig(320, 240);
     Engine::create();

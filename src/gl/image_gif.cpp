@@ -27,7 +27,10 @@ int readBytes(GifFileType* gif, GifByteType* out, int count)
 {
     GifReader* reader = static_cast<GifReader*>(gif->UserData);
     const std::size_t n = std::min<std::size_t>(count < 0 ? 0 : count, reader->file.size - reader->position);
-    std::memcpy(out, reader->file.data + reader->position, n);
+    // An empty file has no data pointer, and memcpy's must not be null even
+    // for no bytes.
+    if (n > 0)
+        std::memcpy(out, reader->file.data + reader->position, n);
     reader->position += n;
     reader->endedEarly = reader->endedEarly || int(n) < count;
     return static_cast<int>(n);

@@ -2,6 +2,7 @@
 // OpenGL texture objects, and the loaders that make them from image files.
 #include "gl/gl.h"
 
+#include <array>
 #include <string>
 
 namespace QELEngine {
@@ -53,6 +54,8 @@ GLTexture* loadTexture2D(const std::string& path);
 // "py", "ny", "pz" and "nz" in turn ("%%" stands for '%'). Every face must
 // have the first face's size and channel count.
 GLTexture* loadCubeMap(const std::string& pattern);
+// The six face file names loadCubeMap reads for `pattern`, +X first.
+std::array<std::string, 6> cubeFaceNames(const std::string& pattern);
 // A 2D texture from an image that stays the caller's, unchanged.
 GLTexture* createTextureFromImage(const ILImage* image);
 // Wrap mode GL_CLAMP_TO_EDGE for S, T and R; filters are left alone.

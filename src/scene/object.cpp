@@ -8,17 +8,12 @@
 #include "scene/model.h"
 #include "scene/resource_manager.h"
 
-#include <memory>
 
 namespace QELEngine {
 
 namespace {
 
 const Vec3 kNoBound;
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
 
 } // namespace
 
@@ -68,7 +63,7 @@ void ObjectMesh::setMaterial(const std::string& materialName, const std::string&
 
 void ObjectMesh::setMaterialList(const std::string& fileName)
 {
-    std::unique_ptr<FILE, FileCloser> file(openForReading("data/meshes/" + fileName, "r"));
+    FilePtr file(openForReading("data/meshes/" + fileName, "r"));
     if (!file)
         fatalError("ObjectMesh::setMaterialList() error: material list file '" + fileName + "' not found");
     const std::vector<MaterialAssignment> list = readMaterialList(file.get(), fileName);
