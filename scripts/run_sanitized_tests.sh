@@ -11,7 +11,9 @@ cd "$(dirname "$0")/.."
 
 scripts/install_deps.sh
 # Benchmarks are not run by the suite; the allocation-counting test is left
-# out by the build itself, because it replaces malloc.
+# out by the build itself, because it replaces malloc, and the package test
+# (label "package"), which installs this build and links applications
+# against it without the sanitizer runtime.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQEL_SANITIZE=address,undefined -DQEL_BUILD_BENCH=OFF
 cmake --build build-asan
@@ -22,4 +24,4 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:exitcode=66:check_initializa
 export UBSAN_OPTIONS="halt_on_error=1:exitcode=66:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 cd build-asan
-xvfb-run -a -s "-noreset -screen 0 1280x1024x24" ctest --output-on-failure "$@"
+xvfb-run -a -s "-noreset -screen 0 1280x1024x24" ctest --output-on-failure --label-exclude package "$@"
