@@ -30,6 +30,7 @@ constexpr int kKeyX = 0x58;
 constexpr int kKeyF12 = 0x7B;
 
 // Everything the set-up makes lives until the process ends.
+StartupScreen g_startupScreen;
 WidgetLabel* g_fpsLabel = nullptr;
 WidgetWindow* g_settings = nullptr;
 WidgetRadioGroup* g_shadowOptions = nullptr;
@@ -185,7 +186,8 @@ void moveWater(float by)
 
 void setupDemo()
 {
-    drawStartupScreen(loadStartupScreen("data/textures/logos/background.jpg"));
+    g_startupScreen = loadStartupScreen("data/textures/logos/background.jpg");
+    drawStartupScreen(g_startupScreen);
     const Config& config = *Config::get();
     buildGui(config);
     Renderer* renderer = Renderer::create();
