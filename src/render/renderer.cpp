@@ -212,10 +212,7 @@ void Renderer::render()
     glDisable(GL_BLEND);
     ambientPass(true);
     endStage(stageTimes.windowScene);
-    for (ParticleSystem* system : particleSystems)
-        if (system)
-            system->updateAndDraw();
-    endStage(stageTimes.particles);
+    drawParticles();
 
     // The same scene into the scene texture, translucent subsets lit too;
     // it reuses the visibility and shadow maps of the window's drawing.
@@ -231,10 +228,7 @@ void Renderer::render()
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     endStage(stageTimes.sceneTexture);
-    for (ParticleSystem* system : particleSystems)
-        if (system)
-            system->updateAndDraw();
-    endStage(stageTimes.particles);
+    drawParticles();
     finishTargetPass();
     endStage(stageTimes.sceneTexture);
 
@@ -244,6 +238,16 @@ void Renderer::render()
     if (config && config->getBool(kHdrKey))
         bloom();
     endStage(stageTimes.bloom);
+}
+
+void Renderer::drawParticles()
+{
+    // Every call advances the particles too, so they move by both drawings'
+    // frame times per frame.
+    for (ParticleSystem* system : particleSystems)
+        if (system)
+            system->updateAndDraw();
+    endStage(stageTimes.particles);
 }
 
 void Renderer::applyGravity()

@@ -159,6 +159,7 @@ private:
     // it is switched on: what every light phase starts from.
     void beginLightPasses(const Config* config);
     void drawWireframe();
+    void drawParticles();
     void drawWater();
     // The subsets of every drawable object that pass `translucent` and the
     // light reach test, through material pass `passName`.
