@@ -1,4 +1,4 @@
-// The GUI's cost per frame: text (one display list per byte) and the demo's
+// The GUI's cost per frame: text (one vertex array per string) and the demo's
 // settings window with all its widgets, each drawn to completion
 // (glFinish) so that the software rasteriser's work is counted. Needs an X
 // display (run under xvfb-run).
@@ -41,6 +41,8 @@ void BM_DrawText(benchmark::State& state)
 {
     GUISystem* gui = startGui();
     const std::string text(static_cast<std::size_t>(state.range(0)), 'W');
+    drawText(gui->font, 20, 40, 15, text, Vec3(1, 1, 1), gui->alpha);
+    glFinish();
     for (auto _ : state) {
         drawText(gui->font, 20, 40, 15, text, Vec3(1, 1, 1), gui->alpha);
         glFinish();
@@ -82,6 +84,10 @@ void BM_SettingsWindow(benchmark::State& state)
     window.addChild(&exitButton);
     exitButton.setPosition(300, 250);
     gui->widgets = {&fps, &window};
+    // The first frame compiles the rasteriser's shader variants; that is
+    // start-up cost, not a frame's.
+    gui->render();
+    glFinish();
 
     for (auto _ : state) {
         gui->render();

@@ -1,12 +1,17 @@
 // One 12 ms physics step of the demo's world (15 dynamic bodies: boxes of
 // edge 10, spheres of radius 5 and 500-point torus hulls, a camera sphere
 // of mass 0.001, a static level of 21,544 triangles), and of the same world
-// with 100 and 1,000 bodies. Bodies never sleep.
+// with 100 and 1,000 bodies. Bodies never sleep. "LayerThrow" steps the
+// bodies while they are thrown down at the level at 60 units/s, again and
+// again: the demo's bodies, and balls of radius 0.5, which move far enough
+// in a step to sweep along their motion (continuous collision).
 //
 // When Bullet's headers are on the include path, the same scenes are also
-// stepped on Bullet directly: "RawSame" with the shapes and collision
-// settings our layer uses (the ratio is the layer's own cost), "RawDefault"
-// with Bullet's defaults and the full 500-point hulls, for reference.
+// stepped on Bullet directly: "RawSame" with our layer's collision settings
+// and the torus hull cut down to its supporting points in 42 directions
+// (Bullet's hull shape tries every point, where ours climbs the hull's
+// edges and keeps them all), "RawDefault" with Bullet's defaults and the
+// full 500-point hulls, for reference.
 #include "math/matrix.h"
 #include "physics/newton.h"
 #include "physics/phys_body.h"
@@ -36,7 +41,7 @@ constexpr float kWallHeight = 80;
 constexpr int kWarmUpSteps = 250; // 3 s: everything has landed
 const Vec3 kGravity(0, -9.8f, 0);
 
-enum class Kind { Box, Sphere, Torus };
+enum class Kind { Box, Sphere, Torus, Ball };
 
 struct Placed {
     Kind kind;
@@ -112,16 +117,19 @@ const Vec3 kCameraPosition(0, 40, -100);
 // --- Our layer -----------------------------------------------------------
 
 struct LayerScene {
-    explicit LayerScene(int count)
+    // The demo's bodies, or as many balls of radius 0.5 in their places.
+    explicit LayerScene(int count, bool balls = false) : start(placements(count))
     {
         system = PhysSystem::create();
         const std::vector<Vec3> level = levelCorners();
         PhysBody::createTree(level.data(), int(level.size()));
         const std::vector<Vec3> torus = torusPoints();
-        for (const Placed& p : placements(count)) {
-            PhysBody* body = p.kind == Kind::Box      ? PhysBody::createBox({10, 10, 10}, 1)
-                             : p.kind == Kind::Sphere ? PhysBody::createSphere({5, 5, 5}, 1)
-                                                      : PhysBody::createConvexHull(torus.data(), int(torus.size()), 1);
+        for (const Placed& p : start) {
+            const Kind kind = balls ? Kind::Ball : p.kind;
+            PhysBody* body = kind == Kind::Box      ? PhysBody::createBox({10, 10, 10}, 1)
+                             : kind == Kind::Sphere ? PhysBody::createSphere({5, 5, 5}, 1)
+                             : kind == Kind::Ball   ? PhysBody::createSphere({0.5f, 0.5f, 0.5f}, 1)
+                                                    : PhysBody::createConvexHull(torus.data(), int(torus.size()), 1);
             place(body, p.position);
             bodies.push_back(body);
         }
@@ -147,6 +155,18 @@ struct LayerScene {
         system->update(12);
     }
 
+    // Every body back 20 units above its first place, thrown down at 60
+    // units/s: it meets the level about 50 steps later.
+    void throwDown()
+    {
+        const Vec3 down(0, -60, 0);
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            place(bodies[i], start[i].position + Vec3(0, 20, 0));
+            NewtonBodySetVelocity(bodies[i]->newtonBody, &down.x);
+        }
+    }
+
+    std::vector<Placed> start;
     PhysSystem* system = nullptr;
     std::vector<PhysBody*> bodies;
 };
@@ -156,6 +176,23 @@ void BM_LayerStep(benchmark::State& state)
     LayerScene scene(int(state.range(0)));
     for (auto _ : state)
         scene.step();
+    state.counters["bodies"] = double(state.range(0));
+}
+
+// Steps of bodies thrown at the level, thrown again every 60 steps.
+// range(1): 0 the demo's bodies, 1 balls of radius 0.5.
+void BM_LayerThrow(benchmark::State& state)
+{
+    LayerScene scene(int(state.range(0)), state.range(1) != 0);
+    int steps = 0;
+    for (auto _ : state) {
+        if (steps++ % 60 == 0) {
+            state.PauseTiming();
+            scene.throwDown();
+            state.ResumeTiming();
+        }
+        scene.step();
+    }
     state.counters["bodies"] = double(state.range(0));
 }
 
@@ -283,6 +320,8 @@ void BM_RawDefaultStep(benchmark::State& state)
 BENCHMARK(BM_LayerStep)->Arg(15)->Iterations(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerStep)->Arg(100)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerStep)->Arg(1000)->Iterations(150)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerThrow)->Args({15, 0})->Iterations(2400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerThrow)->Args({15, 1})->Iterations(2400)->Unit(benchmark::kMillisecond);
 #ifdef QEL_BENCH_RAW_BULLET
 BENCHMARK(BM_RawSameStep)->Arg(15)->Iterations(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSameStep)->Arg(100)->Iterations(1000)->Unit(benchmark::kMillisecond);

@@ -8,14 +8,19 @@ packages=(
   cmake ninja-build g++ pkg-config
   # engine libraries
   libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dev libgl1-mesa-dri
-  libdevil-dev libopenal-dev libopenal1 libvorbis-dev libbullet-dev
+  libdevil-dev libpng-dev libjpeg62-turbo-dev libgif-dev libstb-dev libopenal-dev libopenal1 libvorbis-dev libbullet-dev
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
+  # fuzz targets: clang with libFuzzer and the sanitizer runtimes, and the
+  # symbolizer that puts file and line into their reports
+  clang-14 libclang-rt-14-dev llvm-14
   # headless display, input driving, screenshots, frame counting and the
   # cursor image for the end-to-end tests
   xvfb xauth xdotool imagemagick x11-utils libxdamage-dev libxfixes-dev
   # content tools: glyph sheet and sound making
   libfreetype-dev fonts-dejavu-core vorbis-tools libnoise-dev
+  # model importer
+  libassimp-dev
 )
 
 missing=()

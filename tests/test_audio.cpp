@@ -99,6 +99,10 @@ TEST(ALSoundTest, DecodesMonoAndStereoWhole)
         EXPECT_EQ(bits, 16);
         EXPECT_EQ(bytes, sound->size);
         EXPECT_EQ(frequency, c.rate);
+
+        const ALuint name = sound->buffer;
+        sound->release();
+        EXPECT_FALSE(alIsBuffer(name));
     }
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
@@ -123,6 +127,12 @@ TEST(ALSoundTest, SourcePlaysItsSound)
     ALint state = 0;
     alGetSourcei(*source, AL_SOURCE_STATE, &state);
     EXPECT_EQ(state, AL_PLAYING);
+
+    // A buffer that a source still holds cannot be deleted: sources go first.
+    const ALuint sourceName = *source;
+    releaseSource(source);
+    EXPECT_FALSE(alIsSource(sourceName));
+    sound->release();
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
 
@@ -136,6 +146,7 @@ TEST(ALSoundTest, ErrorLeftByAnEarlierCallIsNotBlamedOnTheSound)
     ALSound* sound = ALSound::create("data/sounds/tone.ogg");
     EXPECT_NE(sound->buffer, 0u);
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    sound->release();
 }
 
 TEST(ALSoundDeathTest, BadFilesAreFatalAndNamed)
@@ -145,6 +156,7 @@ TEST(ALSoundDeathTest, BadFilesAreFatalAndNamed)
         const char* message;
     } cases[] = {
         {"data/sounds/upper.OGG", "ALSound::create\\(\\) error: sound file data/sounds/upper.OGG is not a OGG file"},
+        {"ogg", "ALSound::create\\(\\) error: sound file ogg is not a OGG file"},
         {"data/sounds/missing.ogg", "ALSound::create\\(\\) error: sound file data/sounds/missing.ogg not found"},
         {"data/sounds/folder.ogg", "ALSound::create\\(\\) error: sound file data/sounds/folder.ogg not found"},
         {"data/sounds/text.ogg", "ALSound::create\\(\\) error: sound file data/sounds/text.ogg is not a valid OGG file"},
@@ -155,6 +167,7 @@ TEST(ALSoundDeathTest, BadFilesAreFatalAndNamed)
     dir.write("data/sounds/folder.ogg/inside", ""); // a directory is no sound file
     // A real file with the wrong case of extension: the name alone decides.
     QELTest::writeOgg("data/sounds/upper.OGG", 1, 22050, 1000);
+    QELTest::writeOgg("ogg", 1, 22050, 1000); // a name, not an extension
     // Three channels do not fit an OpenAL buffer.
     QELTest::writeOgg("data/sounds/three.ogg", 3, 22050, 1001);
     for (const Case& c : cases) {

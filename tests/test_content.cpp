@@ -280,7 +280,7 @@ TEST(SoundContentTest, ImpactIsAShortMonoKnockWithQuietEnds)
 {
     QELTest::TempDir dir;
     ALSystem::create();
-    const ALSound* sound = ALSound::create((kData / "sounds/impact.ogg").string());
+    ALSound* sound = ALSound::create((kData / "sounds/impact.ogg").string());
     EXPECT_EQ(sound->format, AL_FORMAT_MONO16);
     const int frames = sound->size / 2;
     ASSERT_GT(sound->frequency, 0);
@@ -296,6 +296,7 @@ TEST(SoundContentTest, ImpactIsAShortMonoKnockWithQuietEnds)
     EXPECT_GT(loudest, 32767 / 5) << "the knock is nearly silent";
     EXPECT_LT(peak(0, ms / 4), loudest / 20) << "the start clicks";
     EXPECT_LT(peak(frames - 5 * ms, frames), loudest / 50) << "the end clicks";
+    sound->release();
 }
 
 namespace {

@@ -4,17 +4,21 @@
 #include "gl/gl.h"
 #include "gl/il_image.h"
 #include "gl/texture.h"
+#include "gui/gui_draw.h"
 #include "gui/gui_system.h"
 #include "gui/widget.h"
 #include "platform/win32.h"
 #include "platform/window_system.h"
+#include "support/allocation_counter.h"
 #include "support/content_support.h"
 #include "support/test_support.h"
 #include "support/x_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -125,6 +129,27 @@ void expectPixel(int x, int y, const Rgb& want)
 bool isClear(const Rgb& c)
 {
     return std::abs(c.r - kClear.r) <= 2 && std::abs(c.g - kClear.g) <= 2 && std::abs(c.b - kClear.b) <= 2;
+}
+
+// The window's colour buffer, RGBA rows from the bottom.
+std::vector<unsigned char> readWindow()
+{
+    const WindowSystem* ws = WindowSystem::get();
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(ws->width) * ws->height * 4);
+    glReadPixels(0, 0, ws->width, ws->height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// Text as the font's lists draw it, one list call per byte, in drawText's
+// state: the reference for drawText, which draws the same quads from one
+// vertex array.
+void drawTextWithLists(const Font* font, int x, int y, int size, const std::string& text, const Vec3& color,
+                       float alpha)
+{
+    beginText(font, x, y, size, color, alpha);
+    for (unsigned char byte : text)
+        glCallList(font->glyphs[byte]);
+    endText(font);
 }
 
 // Offset of a virtual function in the vtable, in slots (Itanium C++ ABI:
@@ -438,6 +463,116 @@ TEST(GuiDraw, TextCoversItsWidthAndDrawsEachBytesOwnCell)
     EXPECT_EQ(color[1], 1.0f);
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_NO_GL_ERROR();
+}
+
+// drawText against the lists on the shipped glyph sheet, whose soft edges
+// show any shift of a position or texture coordinate under linear filtering.
+TEST(GuiDraw, TextMatchesThePerGlyphListsOnTheDriver)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    dir.linkRepositoryData();
+    QELTest::startContentEngine();
+    const Font* font = GUISystem::create("data/textures/gui")->font;
+
+    struct Case {
+        const char* name;
+        std::string text;
+        int x, y, size;
+        Vec3 color;
+        float alpha;
+    };
+    const Case cases[] = {
+        {"label", "Settings", 10, 10, 15, Vec3(1, 1, 1), 1.0f},
+        {"check box text at the GUI alpha", "sm shadows with PCF 3x3", 45, 130, 12, Vec3(1, 1, 1), 0.8f},
+        {"Windows-1252 bytes above 127", "\xC4rger \xFC\xDF \x80 5\xB0" "C \xA9\xE9", 3, 40, 23, Vec3(1, 0.5f, 0.2f), 0.5f},
+        {"large, faint and coloured", "FPS: 62", 5, 100, 32, Vec3(0.2f, 0.7f, 1), 0.35f},
+        {"the last row of the sheet, small", "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE\xFF", 17, 150, 8, Vec3(1, 1, 0), 0.9f},
+        {"smaller than the sheet's cells", "Exit 0123456789", 200, 170, 7, Vec3(1, 1, 1), 1.0f},
+        {"clipped at the right edge", "W\xFFg|", 280, 190, 40, Vec3(0.6f, 1, 0.6f), 0.7f},
+    };
+    for (const Case& c : cases) {
+        clearWindow();
+        const std::vector<unsigned char> background = readWindow();
+        drawTextWithLists(font, c.x, c.y, c.size, c.text, c.color, c.alpha);
+        const std::vector<unsigned char> lists = readWindow();
+        clearWindow();
+        // A model draw leaves client texture unit 2 selected.
+        ext::glClientActiveTextureARB(GL_TEXTURE2_ARB);
+        drawText(font, c.x, c.y, c.size, c.text, c.color, c.alpha);
+        const std::vector<unsigned char> arrays = readWindow();
+
+        long inked = 0, differing = 0;
+        int largest = 0;
+        for (std::size_t p = 0; p < lists.size(); p += 4) {
+            inked += std::memcmp(&lists[p], &background[p], 3) != 0;
+            int worst = 0;
+            for (int k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(lists[p + k] - arrays[p + k]));
+            differing += worst > 0;
+            largest = std::max(largest, worst);
+        }
+        const long pixels = static_cast<long>(lists.size() / 4);
+        EXPECT_GT(inked, 20L * c.size) << c.name << ": the reference drew (almost) nothing";
+        EXPECT_LE(largest, 5) << c.name;
+        EXPECT_LE(differing, pixels / 1000) << c.name;
+    }
+    // The arrays are switched off again.
+    ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    EXPECT_NO_GL_ERROR();
+}
+
+// Frames must not allocate: drawText's vertex buffer grows to the longest
+// text and is reused, and the widgets draw from what they hold.
+TEST(GuiDraw, FramesAllocateOnlyToGrowTheTextBuffer)
+{
+    QEL_REQUIRE_DISPLAY();
+    QEL_REQUIRE_ALLOCATION_COUNTING();
+    QELTest::TempDir dir;
+    GUISystem* gui = startGui(0.8f);
+    const std::string shortText = "FPS: 60", longText(40, 'W');
+    const Vec3 white(1, 1, 1);
+    WidgetWindow window;
+    window.setVisible(true);
+    WidgetCheckBox box("specular");
+    window.addChild(&box);
+    WidgetRadioGroup group;
+    window.addChild(&group);
+    WidgetCheckBox option("sm shadows with PCF 2x2");
+    group.addOption(&option);
+    WidgetButton exitButton("Exit");
+    window.addChild(&exitButton);
+    WidgetLabel label("FPS: 60");
+    label.setVisible(true);
+    gui->widgets = {&label, &window};
+    frame(0, 0, false);
+
+    QELTest::AllocationCounts& counts = QELTest::allocations;
+    counts.cpp = 0;
+    counts.counting = true;
+    drawText(gui->font, 0, 0, 15, longText, white, 1.0f);
+    counts.counting = false;
+    EXPECT_GE(counts.cpp, 1) << "a longer text than any before grows the buffer";
+
+    auto frames = [&] {
+        for (int i = 0; i < 3; ++i) {
+            drawText(gui->font, 0, 0, 15, longText, white, 1.0f);
+            drawText(gui->font, 0, 0, 15, shortText, white, 1.0f);
+            frame(300, 20 + i, i == 1);
+        }
+    };
+    // Once uncounted: the driver compiles (in C++) its shader variants on
+    // first use of each state.
+    frames();
+    counts.cpp = 0;
+    counts.counting = true;
+    frames();
+    counts.counting = false;
+    EXPECT_EQ(counts.cpp, 0);
+    gui->widgets.clear();
     EXPECT_NO_GL_ERROR();
 }
 

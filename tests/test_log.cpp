@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 using namespace QELEngine;
@@ -53,4 +54,27 @@ TEST(FatalError, LogsShowsAndExitsWithCodeOne)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "before");
     EXPECT_EQ(lines[1], "Something::create() error: it broke");
+}
+
+TEST(FatalError, HandlerTakesThePlaceOfLogBoxAndExit)
+{
+    QELTest::TempDir dir;
+    EXPECT_EQ(QELTest::fatalErrorOf([] { fatalError("Something::create() error: it broke"); }),
+              "Something::create() error: it broke");
+    // Millions of fuzzed inputs end this way: none of them may reach the log.
+    EXPECT_FALSE(std::filesystem::exists(kLogFileName));
+    // The helper put the normal path back.
+    EXPECT_EQ(setFatalErrorHandler(nullptr), nullptr);
+}
+
+TEST(FatalErrorDeathTest, HandlerThatReturnsAborts)
+{
+    QELTest::TempDir dir;
+    // Not exit code 1 either: the callers rely on fatalError not returning.
+    EXPECT_EXIT(
+        {
+            setFatalErrorHandler([](const std::string&) {});
+            fatalError("Something::create() error: it broke");
+        },
+        testing::KilledBySignal(SIGABRT), "");
 }

@@ -197,3 +197,37 @@ TEST(MaterialFile, MissingFilesAreFatal)
     EXPECT_EXIT(Material("tex.qmtr"), testing::ExitedWithCode(1),
                 "ILImage::create2d\\(\\) error: image file 'data/textures/' not found");
 }
+
+TEST(MaterialFile, FatalErrorInsideABlockClosesTheFile)
+{
+    QELTest::TempDir dir;
+    dir.write("data/materials/cube.qmtr", "pass A\nfloat f = 1\nsamplerCube sky = missing_%s.png\n}\n");
+    const int before = QELTest::openFileCount();
+    EXPECT_EQ(QELTest::fatalErrorOf([] { Material("cube.qmtr"); }),
+              "ILImage::create2d() error: image file 'data/textures/missing_px.png' not found");
+    EXPECT_EQ(QELTest::openFileCount(), before);
+}
+
+// A NUL byte is no text, wherever it stands; the material fuzz target found
+// it in file names.
+TEST(MaterialFile, NulByteIsFatalWithItsLine)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;
+    } cases[] = {
+        // The shader name was opened cut at the NUL and cached under the whole
+        // word: every other tail loaded and compiled the shader once more.
+        {"NUL in a file name", std::string("pass A\nfloat f = 1\nshader = lit.glsl\0\x01\n}\n", 41),
+         "Material::Material() error: material file 'data/materials/m.qmtr' line 3 holds a NUL byte"},
+        {"NUL outside a block", std::string("\0\npass A\n}\n", 11),
+         "Material::Material() error: material file 'data/materials/m.qmtr' line 1 holds a NUL byte"},
+    };
+    QELTest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("data/materials/m.qmtr", c.text);
+        EXPECT_EQ(QELTest::fatalErrorOf([] { Material("m.qmtr"); }), c.error);
+    }
+}

@@ -109,6 +109,14 @@ TEST_F(ObjectTest, BadMaterialListsAreFatalAndNameTheFile)
         },
         testing::ExitedWithCode(1),
         "ObjectMesh::setMaterialList\\(\\) error: material list file 'missing.qmtrlst' not found");
+    dir.write("data/meshes/nul.qmtrlst", std::string("floor = a.qmtr\n* = a.qmtr\0tail\n", 31));
+    EXPECT_EXIT(
+        {
+            ObjectMesh object("two.qmdl");
+            object.setMaterialList("nul.qmtrlst");
+        },
+        testing::ExitedWithCode(1),
+        "ObjectMesh::setMaterialList\\(\\) error: material list file 'nul.qmtrlst' line 2 holds a NUL byte");
     EXPECT_EXIT(ObjectMesh("missing.qmdl"), testing::ExitedWithCode(1),
                 "Model::Model\\(\\) error: object file 'data/meshes/missing.qmdl' not found");
 }

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 using namespace QELEngine;
@@ -305,6 +307,95 @@ TEST(DynamicsTest, TreeUsesWholeTrianglesOnly)
     }
 }
 
+// The level is a static triangle mesh; a static box floor is the reference
+// for when contacts come and where bodies end.
+enum class Floor { Mesh, Box };
+
+const char* floorName(Floor floor)
+{
+    return floor == Floor::Mesh ? "mesh floor" : "box floor";
+}
+
+PhysBody* addFloor(PhysScene& scene, Floor floor, float halfSize = 200)
+{
+    return floor == Floor::Mesh ? scene.addFloor(halfSize) : scene.addBoxFloor(halfSize);
+}
+
+TEST(LevelTest, ContactComesBeforeTheBodySinksIn)
+{
+    QELTest::TempDir dir;
+    for (Floor floor : {Floor::Mesh, Floor::Box}) {
+        SCOPED_TRACE(floorName(floor));
+        PhysScene scene;
+        addFloor(scene, floor);
+        // 0.001 above the floor at 15 units/s: a step's travel is 0.18.
+        PhysBody* ball = PhysBody::createSphere({0.5f, 0.5f, 0.5f}, 1);
+        place(ball, {10, 0.501f, -20});
+        const Vec3 down(0, -15, 0);
+        NewtonBodySetVelocity(ball->newtonBody, &down.x);
+        scene.addFalling(ball);
+        scene.step();
+        EXPECT_NEAR(scene.system->contactSpeed, 15, 0.5f); // met in this step
+        EXPECT_GT(positionOf(ball).y - 0.5f, -0.005f);
+    }
+}
+
+TEST(LevelTest, FastBodiesRestOnTheirExtentOnMeshAndBoxFloors)
+{
+    // The demo's bodies and a small ball, thrown down from 3 units above
+    // the floor at up to 60 units/s: none passes through a floor of single
+    // triangles or sinks into it, and each comes to rest on its own extent
+    // on both floors. A torus landing flat at speed may bounce up onto its
+    // rim and wobble there for long (its first contact points seldom lie
+    // evenly under it), so it is held to rest only when set down.
+    const std::vector<Vec3> torus = QELTest::torusPoints(4.5f, 2.5f, 25, 20); // outer radius 7
+    std::vector<Vec3> unitCube;
+    for (int i = 0; i < 8; ++i)
+        unitCube.emplace_back((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+    struct Body {
+        const char* name;
+        std::function<PhysBody*()> make;
+        float extent;       // from the body's origin down to the floor at rest
+        float restsUpTo;    // the fastest drop after which it surely comes to rest
+    } bodies[] = {
+        {"box 10", [] { return PhysBody::createBox({10, 10, 10}, 1); }, 5, 60},
+        {"sphere 5", [] { return PhysBody::createSphere({5, 5, 5}, 1); }, 5, 60},
+        {"torus hull", [&] { return PhysBody::createConvexHull(torus.data(), int(torus.size()), 10); }, 2.5f, 0},
+        {"camera sphere", [] { return PhysBody::createSphere({5, 5, 5}, 0.001f); }, 5, 60},
+        {"ball 0.5", [] { return PhysBody::createSphere({0.5f, 0.5f, 0.5f}, 1); }, 0.5f, 60},
+        {"cube hull 1", [&] { return PhysBody::createConvexHull(unitCube.data(), 8, 1); }, 0.5f, 60},
+    };
+    const float speeds[] = {0, 15, 30, 46, 60};
+    QELTest::TempDir dir;
+    for (Floor floor : {Floor::Mesh, Floor::Box}) {
+        PhysScene scene;
+        addFloor(scene, floor, 300);
+        // One body per cell, far enough apart that bounces never meet.
+        std::vector<PhysBody*> dropped;
+        for (size_t s = 0; s < std::size(speeds); ++s) {
+            for (size_t b = 0; b < std::size(bodies); ++b) {
+                PhysBody* body = bodies[b].make();
+                place(body, {-150 + 60.0f * b, bodies[b].extent + 3, -120 + 60.0f * s});
+                const Vec3 velocity(0, -speeds[s], 0);
+                NewtonBodySetVelocity(body->newtonBody, &velocity.x);
+                scene.addFalling(body);
+                dropped.push_back(body);
+            }
+        }
+        scene.step(1500); // 18 s: the bounces have died out
+        for (size_t s = 0; s < std::size(speeds); ++s) {
+            for (size_t b = 0; b < std::size(bodies); ++b) {
+                SCOPED_TRACE(testing::Message() << bodies[b].name << " at " << speeds[s] << " units/s on the "
+                                                << floorName(floor));
+                const float y = positionOf(dropped[s * std::size(bodies) + b]).y;
+                EXPECT_GT(y, bodies[b].extent - 0.005f);
+                if (speeds[s] <= bodies[b].restsUpTo)
+                    EXPECT_NEAR(y, bodies[b].extent, 0.005f);
+            }
+        }
+    }
+}
+
 TEST(ShapesTest, InertiaPerUnitMassAndCentreOfMass)
 {
     QELTest::TempDir dir;
@@ -362,19 +453,58 @@ TEST(ShapesTest, BodiesRestOnTheirTrueExtent)
     place(offset, {40, 10, 0});
     EXPECT_NEAR(positionOf(offset).x, 40, 1e-5f);
     EXPECT_NEAR(positionOf(offset).y, 10, 1e-5f);
+    // A small hull, set down gently, rests on its faces, not on a collision
+    // margin around them.
+    std::vector<Vec3> unitCube;
+    for (int i = 0; i < 8; ++i)
+        unitCube.emplace_back((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+    PhysBody* cube = PhysBody::createConvexHull(unitCube.data(), 8, 1);
+    place(cube, {80, 0.6f, 0});
 
-    for (PhysBody* b : {ellipsoid, ring, offset})
+    for (PhysBody* b : {ellipsoid, ring, offset, cube})
         scene.addFalling(b);
     scene.step(500);
 
-    const Vec3 e = positionOf(ellipsoid), r = positionOf(ring), o = positionOf(offset);
-    EXPECT_NEAR(e.y, 2, 0.1f);
+    const Vec3 e = positionOf(ellipsoid), r = positionOf(ring), o = positionOf(offset), c = positionOf(cube);
+    EXPECT_NEAR(e.y, 2, 0.005f);
     EXPECT_NEAR(e.x, -40, 3);
-    // The reduced hull lies inside the true one by a fraction of the tube.
-    EXPECT_NEAR(r.y, 2, 0.25f);
+    EXPECT_NEAR(r.y, 2, 0.005f);
     EXPECT_NEAR(r.x, 0, 3);
-    EXPECT_NEAR(o.y, 1, 0.1f);
+    EXPECT_NEAR(o.y, 1, 0.005f);
     EXPECT_NEAR(o.x, 40, 1);
+    EXPECT_NEAR(c.y, 0.5f, 0.005f);
+    EXPECT_NEAR(c.x, 80, 1);
+}
+
+TEST(ShapesTest, EllipsoidLandingFlatComesToRest)
+{
+    QELTest::TempDir dir;
+    for (Floor floor : {Floor::Mesh, Floor::Box}) {
+        SCOPED_TRACE(floorName(floor));
+        PhysScene scene;
+        addFloor(scene, floor);
+        PhysBody* ellipsoid = PhysBody::createSphere({1, 0.5f, 1}, 1);
+        place(ellipsoid, {10, 2, -20});
+        scene.addFalling(ellipsoid);
+        int steps = 0;
+        for (; steps < 200 && scene.system->contactSpeed == 0; ++steps)
+            scene.step();
+        ASSERT_LT(steps, 200) << "never landed";
+
+        // From 2 s to 5 s after landing its placement holds still.
+        scene.step(167);
+        Mat4 settled, now;
+        ellipsoid->getMatrix(settled);
+        float change = 0;
+        for (int i = 0; i < 250; ++i) {
+            scene.step();
+            ellipsoid->getMatrix(now);
+            for (int k = 0; k < 16; ++k)
+                change = std::max(change, std::fabs(now[k] - settled[k]));
+        }
+        EXPECT_LT(change, 0.001f);
+        EXPECT_NEAR(getTranslation(now).y, 0.5f, 0.005f); // flat on its short radius
+    }
 }
 
 TEST(ShapesTest, BodyLeavingTheWorldIsFrozen)

@@ -4,6 +4,7 @@
 #include "audio/al_system.h"
 #include "physics/phys_body.h"
 #include "physics/phys_system.h"
+#include "scene/resource_manager.h"
 #include "support/phys_scene.h"
 #include "support/sound_files.h"
 #include "support/test_support.h"
@@ -28,10 +29,11 @@ using QELTest::positionOf;
 namespace {
 
 // A second of tone, long enough to still be playing while a test looks.
+// The resource cache keeps it, as it keeps the demo's impact sounds.
 ALSound* impactSound()
 {
     QELTest::writeOgg("data/sounds/impact.ogg", 1, 22050, 22050);
-    return ALSound::create("data/sounds/impact.ogg");
+    return ResourceManager::create()->getSound("data/sounds/impact.ogg");
 }
 
 bool playing(const ALuint* source)

@@ -30,6 +30,28 @@ GLint linkStatus(GLhandleARB program)
     return status;
 }
 
+// Shader and program objects alive among the 16 names from `first` on. The
+// driver hands out the lowest free names, so the few objects one create
+// makes lie there when `first` is a name probed just before it.
+int liveObjects(GLhandleARB first)
+{
+    int live = 0;
+    for (GLhandleARB name = first; name < first + 16; ++name) {
+        GLint type = 0;
+        ext::glGetObjectParameterivARB(name, GL_OBJECT_TYPE_ARB, &type);
+        if (glGetError() == GL_NO_ERROR)
+            ++live;
+    }
+    return live;
+}
+
+GLhandleARB nextObjectName()
+{
+    const GLhandleARB probe = ext::glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
+    ext::glDeleteObjectARB(probe);
+    return probe;
+}
+
 } // namespace
 
 class ShaderTest : public QELTest::ContentTest {};
@@ -78,6 +100,44 @@ TEST_F(ShaderTest, SectionOrder)
     }
 }
 
+TEST_F(ShaderTest, LaterSectionOfAKindReplacesAndDeletesTheEarlier)
+{
+    const std::string vs = std::string("[GLSL_VERTEX_SHADER]\n") + kVertex;
+    const std::string fs = std::string("[GLSL_FRAGMENT_SHADER]\n") + kFragment;
+    const char* const kOtherFragment = "void main()\n{\n    gl_FragColor = vec4(0.5);\n}\n";
+    const std::string otherFs = std::string("[GLSL_FRAGMENT_SHADER]\n") + kOtherFragment;
+    struct Case {
+        const char* name;
+        std::string content;
+        int objects; // shaders and program that stay
+    } cases[] = {
+        // The first fragment section swallows the vertex header after it.
+        {"fragment twice", fs + "[GLSL_VERTEX_SHADER]\n" + otherFs, 2},
+        // The line after the swallowed header is an ordinary line, so the
+        // second vertex section needs a header of its own.
+        {"both twice", vs + fs + "[GLSL_VERTEX_SHADER]\n" + vs + otherFs, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("s.glsl", c.content);
+        const GLhandleARB first = nextObjectName();
+        GLShader* shader = GLShader::create("s.glsl", "");
+        EXPECT_EQ(QELTest::shaderSource(shader->fragmentShader), atEnd(kOtherFragment));
+        GLhandleARB attached[4] = {};
+        GLsizei count = 0;
+        ext::glGetAttachedObjectsARB(shader->program, 4, &count, attached);
+        EXPECT_EQ(count, c.objects - 1);
+        EXPECT_EQ(liveObjects(first), c.objects);
+
+        // A rebuild makes the same objects again and leaves none behind.
+        shader->rebuild("s.glsl", "#define SPECULAR\n");
+        EXPECT_EQ(liveObjects(first), c.objects);
+        shader->release();
+        EXPECT_EQ(liveObjects(first), 0);
+        EXPECT_NO_GL_ERROR();
+    }
+}
+
 TEST_F(ShaderTest, RebuildKeepsTheRecord)
 {
     dir.write("s.glsl", std::string("[GLSL_VERTEX_SHADER]\n") + kVertex + "[GLSL_FRAGMENT_SHADER]\n" + kFragment);
@@ -94,6 +154,37 @@ TEST_F(ShaderTest, RebuildKeepsTheRecord)
     ext::glUseProgramObjectARB(shader->program);
     EXPECT_NO_GL_ERROR();
     ext::glUseProgramObjectARB(0);
+    shader->release();
+}
+
+TEST_F(ShaderTest, FatalErrorLeavesNoObjectOrFileBehind)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* error;
+    } cases[] = {
+        // Both earlier sections compiled before the broken one is met.
+        {"vertex", std::string("[GLSL_VERTEX_SHADER]\n") + kVertex + "[GLSL_FRAGMENT_SHADER]\n" + kFragment +
+                       "[GLSL_VERTEX_SHADER]\n[GLSL_VERTEX_SHADER]\nbroken\n",
+         "' vs compiling error: "},
+        {"fragment", std::string("[GLSL_VERTEX_SHADER]\n") + kVertex + "[GLSL_FRAGMENT_SHADER]\nbroken\n",
+         "' fs compiling error: "},
+        {"link", "[GLSL_VERTEX_SHADER]\nvarying vec4 v;\nvoid main() { v = vec4(1.0); gl_Position = ftransform(); }\n"
+                 "[GLSL_FRAGMENT_SHADER]\nvarying vec3 v;\nvoid main() { gl_FragColor = vec4(v, 1.0); }\n",
+         "' shader linking error: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("bad.glsl", c.content);
+        const GLhandleARB first = nextObjectName();
+        const int files = QELTest::openFileCount();
+        const std::string message = QELTest::fatalErrorOf([] { GLShader::create("bad.glsl", ""); });
+        EXPECT_NE(message.find(std::string("shader file 'bad.glsl") + c.error), std::string::npos) << message;
+        EXPECT_EQ(liveObjects(first), 0);
+        EXPECT_EQ(QELTest::openFileCount(), files);
+        EXPECT_NO_GL_ERROR();
+    }
 }
 
 TEST_F(ShaderTest, FatalErrors)

@@ -1,11 +1,14 @@
 // The line and word helpers and the configuration file built on them.
 #include "core/config.h"
+#include "core/file.h"
 #include "core/text.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace QELEngine;
 
@@ -170,4 +173,34 @@ TEST(Config, MissingFileIsFatal)
     dir.write("qel_conf.txt/inside", "");
     EXPECT_EXIT(Config::create("qel_conf.txt"), testing::ExitedWithCode(1),
                 "Config::create\\(\\) error: config file 'qel_conf.txt' not found");
+}
+
+TEST(ContentFiles, OnlyRegularFilesOpen)
+{
+    QELTest::TempDir dir;
+    dir.write("file.txt", "text");
+    dir.write("folder/inside", "");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    ASSERT_EQ(symlink("file.txt", "link.txt"), 0);
+    struct Case {
+        std::string path;
+        bool opens;
+    } cases[] = {
+        {"file.txt", true},
+        {std::string("file.txt\0.png", 13), false}, // not "file.txt" under another name
+        {"link.txt", true}, // a link to a file is that file
+        {"missing.txt", false},
+        {"folder", false},
+        {"", false},
+        // Neither may hang a reader: the device never ends, the FIFO would
+        // block the open until a writer came.
+        {"/dev/zero", false},
+        {"fifo", false},
+    };
+    for (const Case& c : cases) {
+        FILE* file = openForReading(c.path);
+        EXPECT_EQ(file != nullptr, c.opens) << "'" << c.path.c_str() << "'";
+        if (file)
+            std::fclose(file);
+    }
 }

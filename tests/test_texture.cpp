@@ -176,11 +176,15 @@ TEST_F(TextureTest, ExtensionsMatchExactly)
 {
     QELTest::makeImage("-size 2x2 xc:red", "PNG24:upper.PNG");
     QELTest::makeImage("-size 2x2 xc:red", "PNG24:noext");
+    QELTest::makeImage("-size 2x2 xc:red", "PNG24:png"); // a name, not an extension
     EXPECT_EQ(ILImage::create2d("upper.PNG"), nullptr);
     EXPECT_EQ(ILImage::create2d("noext"), nullptr);
+    EXPECT_EQ(ILImage::create2d("png"), nullptr);
     const std::vector<std::string> log = QELTest::readLines(kLogFileName);
-    EXPECT_EQ(log[log.size() - 2], "ILImage::create2d() error: image file 'upper.PNG' is not of a known type (extension 'PNG')");
-    EXPECT_EQ(log.back(), "ILImage::create2d() error: image file 'noext' is not of a known type (extension '')");
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[log.size() - 3], "ILImage::create2d() error: image file 'upper.PNG' is not of a known type (extension 'PNG')");
+    EXPECT_EQ(log[log.size() - 2], "ILImage::create2d() error: image file 'noext' is not of a known type (extension '')");
+    EXPECT_EQ(log.back(), "ILImage::create2d() error: image file 'png' is not of a known type (extension '')");
 }
 
 TEST_F(TextureTest, UndecodableFileIsLoggedAndGivesNull)

@@ -11,95 +11,23 @@
 #include "scene/light.h"
 #include "scene/object.h"
 #include "scene/particle_system.h"
-#include "core/config.h"
 #include "support/render_scene.h"
+#include "support/allocation_counter.h"
 #include "support/test_support.h"
 #include "support/x_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <unistd.h>
-
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-extern "C" void __libc_free(void*);
-
-namespace {
-bool g_counting = false;
-long g_allocations = 0;    // C allocations (malloc and friends)
-long g_cppAllocations = 0; // operator new
-} // namespace
-
-extern "C" void* malloc(std::size_t size)
-{
-    if (g_counting)
-        ++g_allocations;
-    return __libc_malloc(size);
-}
-
-extern "C" void* calloc(std::size_t count, std::size_t size)
-{
-    if (g_counting)
-        ++g_allocations;
-    return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* pointer, std::size_t size)
-{
-    if (g_counting)
-        ++g_allocations;
-    return __libc_realloc(pointer, size);
-}
-
-extern "C" void free(void* pointer)
-{
-    __libc_free(pointer);
-}
-
-void* operator new(std::size_t size)
-{
-    if (g_counting)
-        ++g_cppAllocations;
-    if (void* p = __libc_malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-void operator delete(void* pointer) noexcept
-{
-    __libc_free(pointer);
-}
-
-void operator delete[](void* pointer) noexcept
-{
-    __libc_free(pointer);
-}
-
-void operator delete(void* pointer, std::size_t) noexcept
-{
-    __libc_free(pointer);
-}
-
-void operator delete[](void* pointer, std::size_t) noexcept
-{
-    __libc_free(pointer);
-}
 
 using namespace QELEngine;
 
 TEST(UpdateAllocation, FramesAllocateNothing)
 {
     QEL_REQUIRE_DISPLAY();
+    QEL_REQUIRE_ALLOCATION_COUNTING();
     QELTest::TempDir dir;
     std::ofstream("qel_conf.txt") << QELTest::windowConfig(320, 240);
     Engine::create();
@@ -116,13 +44,14 @@ TEST(UpdateAllocation, FramesAllocateNothing)
             ws->update();
     }
 
-    g_allocations = g_cppAllocations = 0;
-    g_counting = true;
+    QELTest::AllocationCounts& counts = QELTest::allocations;
+    counts.c = counts.cpp = 0;
+    counts.counting = true;
     for (int i = 0; i < 20; ++i)
         ws->update();
-    g_counting = false;
-    EXPECT_EQ(g_allocations, 0) << "idle frames";
-    EXPECT_EQ(g_cppAllocations, 0) << "idle frames";
+    counts.counting = false;
+    EXPECT_EQ(counts.c, 0) << "idle frames";
+    EXPECT_EQ(counts.cpp, 0) << "idle frames";
 
     long cppAllocations = 0;
     int framesWithInput = 0;
@@ -130,13 +59,13 @@ TEST(UpdateAllocation, FramesAllocateNothing)
         // Key, button and motion messages wait in the queue before the frame.
         QELTest::xdotool("keydown w mousemove_relative -- 7 3 mousedown 1 keyup w mouseup 1");
         QELTest::settle();
-        g_cppAllocations = 0;
-        g_counting = true;
+        counts.cpp = 0;
+        counts.counting = true;
         ws->update();
         const bool sawInput = ws->pointerMoved;
         ws->update();
-        g_counting = false;
-        cppAllocations += g_cppAllocations;
+        counts.counting = false;
+        cppAllocations += counts.cpp;
         framesWithInput += sawInput ? 1 : 0;
     }
     EXPECT_EQ(cppAllocations, 0) << "frames with input";
@@ -173,10 +102,11 @@ TEST_F(RenderAllocation, RenderedFramesAllocateNothingInTheEngine)
     renderer->particleSystems.push_back(new ParticleSystem("data/textures/puff.png"));
     for (int i = 0; i < 10; ++i) // first-use work: shader variants, textures resident
         frame();
-    g_allocations = g_cppAllocations = 0;
-    g_counting = true;
+    QELTest::AllocationCounts& counts = QELTest::allocations;
+    counts.cpp = 0;
+    counts.counting = true;
     for (int i = 0; i < 5; ++i)
         Engine::get()->frame();
-    g_counting = false;
-    EXPECT_EQ(g_cppAllocations, 0) << "C++ allocations in five rendered frames";
+    counts.counting = false;
+    EXPECT_EQ(counts.cpp, 0) << "C++ allocations in five rendered frames";
 }

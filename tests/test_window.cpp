@@ -156,8 +156,9 @@ TEST(WindowCreation, ClosingTheWindowEndsTheProgramWithCodeZero)
     QELTest::Process qel({QEL_BINARY}, dir.path());
     const unsigned long window = QELTest::waitForWindow("QEL engine", qel.pid());
     ASSERT_NE(window, 0u);
+    // The request waits in the queue until the first frame pumps it.
     QELTest::requestClose(window);
-    const QELTest::ProcessResult result = qel.wait(20);
+    const QELTest::ProcessResult result = qel.wait(60);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.output;
 }

@@ -8,12 +8,21 @@
 
 #include <climits>
 #include <cstdio>
+#include <memory>
 
 namespace QELEngine {
 
+namespace {
+struct SoundReleaser {
+    void operator()(ALSound* sound) const { sound->release(); }
+};
+} // namespace
+
 ALSound* ALSound::create(const std::string& path)
 {
-    ALSound* sound = new ALSound();
+    // Owned here until uploaded: a fatal error that returns to a handler's
+    // catcher must not leave the record and its samples behind.
+    std::unique_ptr<ALSound, SoundReleaser> sound(new ALSound());
     const std::string prefix = "ALSound::create() error: sound file " + path;
 
     if (getExtension(path) != "ogg")
@@ -64,7 +73,15 @@ ALSound* ALSound::create(const std::string& path)
     alBufferData(sound->buffer, sound->format, sound->data, sound->size, sound->frequency);
     if (alGetError() != AL_NO_ERROR)
         fatalError(prefix + " could not be loaded");
-    return sound;
+    return sound.release();
+}
+
+void ALSound::release()
+{
+    if (buffer != 0)
+        alDeleteBuffers(1, &buffer);
+    delete[] data;
+    delete this;
 }
 
 ALuint* createSource(ALSound* sound)
@@ -75,6 +92,12 @@ ALuint* createSource(ALSound* sound)
     alSourcef(*source, AL_MIN_GAIN, 0.0f);
     alSourcef(*source, AL_MAX_GAIN, 1.0f);
     return source;
+}
+
+void releaseSource(ALuint* source)
+{
+    alDeleteSources(1, source);
+    delete source;
 }
 
 } // namespace QELEngine

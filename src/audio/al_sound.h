@@ -12,6 +12,10 @@ public:
     // Decodes `path` (the full file name, e.g. "data/sounds/hit.ogg") and
     // uploads it. Every failure is fatal and names the file.
     static ALSound* create(const std::string& path);
+    // Deletes the buffer and the samples and frees the record. The engine
+    // keeps its sounds in the resource cache to the end; whoever makes a
+    // sound of its own frees it here, after the sources that play it.
+    void release();
 
     ALenum format = AL_FORMAT_MONO16; // mono or stereo, 16-bit
     short* data = nullptr;            // the decoded samples, kept after the upload
@@ -21,10 +25,13 @@ public:
 
 private:
     ALSound() = default;
+    ~ALSound() = default;
 };
 
 // A new source bound to the sound; its position is set when it is played.
-// Sounds and sources live until the device is closed.
+// The engine's sources live until the device is closed.
 ALuint* createSource(ALSound* sound);
+// Deletes a source made by createSource and frees its name.
+void releaseSource(ALuint* source);
 
 } // namespace QELEngine

@@ -19,18 +19,24 @@ Config* Config::create(const std::string& fileName)
         return g_config;
     g_config = new Config();
 
-    FILE* file = openForReading(fileName);
+    const FilePtr file(openForReading(fileName));
     if (!file)
         fatalError("Config::create() error: config file '" + fileName + "' not found");
+    g_config->entries_ = readEntries(file.get());
+    return g_config;
+}
+
+std::vector<ConfigEntry> Config::readEntries(FILE* file)
+{
+    std::vector<ConfigEntry> entries;
     while (!std::feof(file)) {
         const std::string line = readLine(file);
         if (!line.empty() && line[0] == '#')
             continue;
         if (wordCount(line) >= 3)
-            g_config->entries_.push_back({getWord(line, 1), getWord(line, 3)});
+            entries.push_back({getWord(line, 1), getWord(line, 3)});
     }
-    std::fclose(file);
-    return g_config;
+    return entries;
 }
 
 Config* Config::get()

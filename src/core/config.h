@@ -3,6 +3,7 @@
 //
 // One entry per line: key, a separator word that is never examined, value.
 // Changes made at run time live in memory only.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ public:
     static Config* create(const std::string& fileName);
     // The instance, or null before the first create.
     static Config* get();
+    // The entries of an open configuration stream, in file order: what
+    // create keeps. Comment lines and lines of fewer than three words are
+    // skipped.
+    static std::vector<ConfigEntry> readEntries(FILE* file);
 
     // Lookups act on the first entry whose key matches; a missing key reads
     // as 0 / false and writing it adds nothing.

@@ -6,15 +6,14 @@ namespace QELEngine {
 
 FILE* openForReading(const std::string& path, const char* mode)
 {
-    FILE* file = std::fopen(path.c_str(), mode);
-    if (!file)
+    // A name with a NUL byte would open the file its first part names.
+    if (path.find('\0') != std::string::npos)
         return nullptr;
+    // Looked at before opening: fopen of a FIFO waits for a writer.
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return nullptr;
-    }
-    return file;
+    return std::fopen(path.c_str(), mode);
 }
 
 } // namespace QELEngine

@@ -9,6 +9,17 @@ namespace QELEngine {
 
 const char* const kLogFileName = "qel_log.txt";
 
+namespace {
+FatalErrorHandler g_fatalErrorHandler = nullptr;
+}
+
+FatalErrorHandler setFatalErrorHandler(FatalErrorHandler handler)
+{
+    const FatalErrorHandler previous = g_fatalErrorHandler;
+    g_fatalErrorHandler = handler;
+    return previous;
+}
+
 void logMessage(std::string text)
 {
     text += '\n';
@@ -21,6 +32,10 @@ void logMessage(std::string text)
 
 void fatalError(std::string message)
 {
+    if (g_fatalErrorHandler) {
+        g_fatalErrorHandler(message);
+        std::abort(); // a handler that returns breaks every caller's assumption
+    }
     logMessage(message);
     // Standard error first: without a display the box cannot show, and the
     // user still needs to see why the program stopped.

@@ -15,4 +15,13 @@ void logMessage(std::string text);
 // captioned "QEL engine error" and ends the process with exit code 1.
 [[noreturn]] void fatalError(std::string message);
 
+// Seam for fuzzers and tests that must survive a fatal error: an installed
+// handler receives the message in place of the whole path above (no log
+// line, no box, no exit), so that millions of bad inputs neither grow the
+// log nor end the process. It must not return: it throws, and the readers
+// it leaves hold their files and half-built objects in owners that unwind.
+// Null restores the normal path; the previous handler is returned.
+using FatalErrorHandler = void (*)(const std::string& message);
+FatalErrorHandler setFatalErrorHandler(FatalErrorHandler handler);
+
 } // namespace QELEngine

@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/engine.h"
 #include "core/text.h"
+#include "gl/gl.h"
 #include "demo/startup_screen.h"
 #include "gui/gui_system.h"
 #include "gui/widget.h"
@@ -29,6 +30,7 @@ constexpr int kKeyX = 0x58;
 constexpr int kKeyF12 = 0x7B;
 
 // Everything the set-up makes lives until the process ends.
+StartupScreen g_startupScreen;
 WidgetLabel* g_fpsLabel = nullptr;
 WidgetWindow* g_settings = nullptr;
 WidgetRadioGroup* g_shadowOptions = nullptr;
@@ -184,11 +186,14 @@ void moveWater(float by)
 
 void setupDemo()
 {
-    drawStartupScreen(loadStartupScreen("data/textures/logos/background.jpg"));
+    g_startupScreen = loadStartupScreen("data/textures/logos/background.jpg");
+    drawStartupScreen(g_startupScreen);
     const Config& config = *Config::get();
     buildGui(config);
     Renderer* renderer = Renderer::create();
     buildScene(renderer);
+    // A night sky over the open court rather than a black void.
+    glClearColor(0.05f, 0.08f, 0.16f, 1.0f);
     WindowSystem::get()->setPointerCapture(true);
 }
 

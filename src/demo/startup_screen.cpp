@@ -17,11 +17,7 @@ namespace {
 GLTexture* loadLogo(const std::string& name)
 {
     GLTexture* logo = loadTexture2D("data/textures/logos/" + name);
-    logo->minFilter = logo->magFilter = GL_LINEAR;
-    glBindTexture(logo->target, logo->id);
-    glTexParameteri(logo->target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(logo->target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glBindTexture(logo->target, 0);
+    setFilter(logo, GL_LINEAR, GL_LINEAR);
     return logo;
 }
 
@@ -53,12 +49,7 @@ void drawStartupScreen(const StartupScreen& screen)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // The window as the unit square, (0, 0) at the top-left corner.
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadMatrixf(orthoMatrix(0, 1, 1, 0, 0, 1).data());
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushMatrices(orthoMatrix(0, 1, 1, 0, 0, 1));
 
     drawPicture(screen.background, 0, 0, 1, 1);
     drawPicture(screen.engineLogo, 0, 0, 0.3f, 0.1f);
@@ -67,10 +58,7 @@ void drawStartupScreen(const StartupScreen& screen)
     drawPicture(screen.ilLogo, 0.45f, 0.9f, 0.6f, 1.0f);
     drawPicture(screen.newtonLogo, 0.6f, 0.9f, 0.8f, 1.0f);
 
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popMatrices();
     glFlush();
     win32::SwapBuffers(WindowSystem::get()->deviceContext);
 }

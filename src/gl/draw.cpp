@@ -18,6 +18,24 @@ void drawQuad(float x0, float y0, float x1, float y1, float s0, float t0, float 
     glEnd();
 }
 
+void pushMatrices(const Mat4& projection)
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadMatrixf(projection.data());
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void popMatrices()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
 namespace {
 Mat4 readMatrix(GLenum which)
 {

@@ -9,6 +9,11 @@ namespace QELEngine {
 // textures and states are current.
 void drawQuad(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1);
 
+// Pushes both matrices, loads `projection` and an identity modelview, and
+// leaves the modelview selected; popMatrices pops them again.
+void pushMatrices(const Mat4& projection);
+void popMatrices();
+
 Mat4 currentModelviewMatrix();
 Mat4 currentProjectionMatrix();
 // Projection x modelview: object to clip coordinates.

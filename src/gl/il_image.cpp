@@ -3,82 +3,127 @@
 #include "core/file.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "gl/image_decoders.h"
 
-#include <IL/il.h>
-#include <IL/ilu.h>
-
-#include <cstring>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <new> // std::bad_alloc
 
 namespace QELEngine {
 
 namespace {
+
+using Decoder = bool (*)(imagefile::Bytes, ILImage&, std::string&);
 struct FileType {
     const char* extension;
-    ILenum type;
+    Decoder decode;
 };
 const FileType kFileTypes[] = {
-    {"bmp", IL_BMP}, {"tga", IL_TGA}, {"jpg", IL_JPG}, {"png", IL_PNG}, {"dds", IL_DDS}, {"gif", IL_GIF},
+    {"bmp", imagefile::decodeBmp}, {"tga", imagefile::decodeTga}, {"jpg", imagefile::decodeJpeg},
+    {"png", imagefile::decodePng}, {"dds", imagefile::decodeDds}, {"gif", imagefile::decodeGif},
 };
+
+// The decoders index files with int, and no image within the size limit
+// needs a file this large.
+constexpr long kMaxFileSize = INT_MAX;
+
 } // namespace
+
+namespace imagefile {
+
+bool checkSides(std::int64_t width, std::int64_t height, std::string& problem)
+{
+    if (width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide)
+        return true;
+    problem = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; images must be 1 to " +
+              std::to_string(kMaxImageSide) + " pixels on a side";
+    return false;
+}
+
+bool checkHolds(Bytes file, std::uint64_t needed, const std::string& what, std::string& problem)
+{
+    if (needed <= file.size)
+        return true;
+    problem = "is truncated: it needs at least " + std::to_string(needed) + " bytes for " + what + " but has " +
+              std::to_string(file.size);
+    return false;
+}
+
+bool startImage(ILImage& image, int width, int height, bool alpha, std::string& problem)
+{
+    image.width = width;
+    image.height = height;
+    image.depth = 1;
+    image.bytesPerPixel = alpha ? 4 : 3;
+    image.format = alpha ? GL_RGBA : GL_RGB;
+    const std::size_t size = static_cast<std::size_t>(width) * height * image.bytesPerPixel;
+    // The engine has no exceptions; this is where the standard library's
+    // allocation failure becomes the loader's logged error.
+    try {
+        image.data.reserve(size);
+    } catch (const std::bad_alloc&) {
+        problem = "needs " + std::to_string(size) + " bytes for its pixels, more than can be allocated";
+        return false;
+    }
+    return true;
+}
+
+} // namespace imagefile
+
+ILImage* ILImage::create2dFromMemory(const unsigned char* bytes, std::size_t size, const std::string& extension,
+                                     const std::string& name, std::string& error)
+{
+    error.clear();
+    const FileType* fileType = nullptr;
+    for (const FileType& candidate : kFileTypes)
+        if (extension == candidate.extension)
+            fileType = &candidate;
+    if (!fileType) {
+        error = "image file '" + name + "' is not of a known type (extension '" + extension + "')";
+        return nullptr;
+    }
+
+    std::unique_ptr<ILImage> image(new ILImage());
+    std::string problem;
+    if (!fileType->decode({bytes, size}, *image, problem)) {
+        error = "image file '" + name + "' " + problem;
+        return nullptr;
+    }
+    return image.release();
+}
 
 ILImage* ILImage::create2d(const std::string& path)
 {
-    FILE* probe = openForReading(path);
-    if (!probe)
+    FILE* file = openForReading(path, "rb");
+    if (!file)
         fatalError("ILImage::create2d() error: image file '" + path + "' not found");
-    std::fclose(probe);
 
-    const std::string ext = getExtension(path);
-    const FileType* fileType = nullptr;
-    for (const FileType& candidate : kFileTypes)
-        if (ext == candidate.extension)
-            fileType = &candidate;
-    // Without a load the library's current image is whatever the previous
-    // load left, so copying it would hand out someone else's pixels.
-    if (!fileType) {
-        logMessage("ILImage::create2d() error: image file '" + path + "' is not of a known type (extension '" + ext +
-                   "')");
-        return nullptr;
-    }
-
-    // A stale error from an earlier call must not fail this load.
-    while (ilGetError() != IL_NO_ERROR) {
-    }
-    ilLoad(fileType->type, path.c_str());
-    const ILenum error = ilGetError();
-    if (error != IL_NO_ERROR) {
-        logMessage(std::string("ILImage::create2d() error: ") + iluErrorString(error));
-        return nullptr;
-    }
-
-    // Textures are uploaded as 8-bit RGB or RGBA, so everything else the
-    // library may deliver (BGR from TGA and BMP, palettes from GIF, grey
-    // PNG height maps, 16-bit channels) is turned into that first; uploaded
-    // unconverted it would show swapped colours or be read past its end.
-    const ILint ilFormat = ilGetInteger(IL_IMAGE_FORMAT);
-    const ILint ilType = ilGetInteger(IL_IMAGE_TYPE);
-    if (!((ilFormat == IL_RGB || ilFormat == IL_RGBA) && ilType == IL_UNSIGNED_BYTE)) {
-        const ILint palette = ilGetInteger(IL_PALETTE_TYPE);
-        const bool alpha = ilFormat == IL_RGBA || ilFormat == IL_BGRA || ilFormat == IL_LUMINANCE_ALPHA ||
-                           (ilFormat == IL_COLOUR_INDEX && (palette == IL_PAL_RGBA32 || palette == IL_PAL_BGRA32));
-        if (!ilConvertImage(alpha ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE)) {
-            const ILenum convertError = ilGetError();
-            logMessage("ILImage::create2d() error: image file '" + path + "' cannot be converted to RGB: " +
-                       iluErrorString(convertError));
-            return nullptr;
+    std::string error;
+    std::vector<unsigned char> bytes;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        error = "image file '" + path + "' cannot be read";
+    } else if (size > kMaxFileSize) {
+        error = "image file '" + path + "' is " + std::to_string(size) + " bytes long; image files must be below 2 GiB";
+    } else {
+        try {
+            bytes.resize(static_cast<std::size_t>(size));
+        } catch (const std::bad_alloc&) {
+            error = "image file '" + path + "' is " + std::to_string(size) + " bytes long, more than can be allocated";
         }
+        if (error.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+            error = "image file '" + path + "' cannot be read";
     }
+    std::fclose(file);
 
-    ILImage* image = new ILImage();
-    image->width = ilGetInteger(IL_IMAGE_WIDTH);
-    image->height = ilGetInteger(IL_IMAGE_HEIGHT);
-    image->depth = 1;
-    image->bytesPerPixel = ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL);
-    image->format = image->bytesPerPixel == 3 ? GL_RGB : image->bytesPerPixel == 4 ? GL_RGBA : 0;
-    const size_t size = static_cast<size_t>(image->width) * image->height * image->depth * image->bytesPerPixel;
-    image->data.resize(size);
-    if (const ILubyte* pixels = ilGetData())
-        std::memcpy(image->data.data(), pixels, size);
+    ILImage* image = nullptr;
+    if (error.empty())
+        image = create2dFromMemory(bytes.data(), bytes.size(), getExtension(path), path, error);
+    if (!image)
+        logMessage("ILImage::create2d() error: " + error);
     return image;
 }
 

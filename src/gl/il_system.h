@@ -1,5 +1,6 @@
 #pragma once
-// Marks the image library (DevIL and ILU) as initialised for the run.
+// Initialises the image library (DevIL and ILU) for the run; it decodes DDS
+// files, the other formats have decoders of their own.
 
 namespace QELEngine {
 

@@ -2,16 +2,14 @@
 
 #include "core/file.h"
 #include "core/log.h"
-#include "core/text.h"
+#include "gl/shader_file.h"
 
-#include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace QELEngine {
 
 namespace {
-
-const char* const kVertexHeader = "[GLSL_VERTEX_SHADER]";
-const char* const kFragmentHeader = "[GLSL_FRAGMENT_SHADER]";
 
 std::string infoLog(GLhandleARB object)
 {
@@ -19,23 +17,6 @@ std::string infoLog(GLhandleARB object)
     GLsizei length = 0;
     ext::glGetInfoLogARB(object, sizeof buffer, &length, buffer);
     return std::string(buffer, static_cast<size_t>(length > 0 ? length : 0));
-}
-
-// Collects lines up to (and consuming) a line equal to `end`, or to the end
-// of the file. `stoppedAt` receives the line that ended the section.
-std::string readSection(FILE* file, const char* end, std::string& stoppedAt)
-{
-    std::string text;
-    stoppedAt.clear();
-    while (!std::feof(file)) {
-        const std::string line = readLine(file);
-        if (line == end) {
-            stoppedAt = line;
-            break;
-        }
-        text += line + "\n";
-    }
-    return text;
 }
 
 // A compiled shader object, or 0 with `log` filled when compiling failed.
@@ -49,6 +30,7 @@ GLhandleARB compile(GLenum kind, const std::string& source, std::string& log)
     ext::glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &status);
     if (status == 0) {
         log = infoLog(shader);
+        ext::glDeleteObjectARB(shader);
         return 0;
     }
     return shader;
@@ -58,9 +40,11 @@ GLhandleARB compile(GLenum kind, const std::string& source, std::string& log)
 
 GLShader* GLShader::create(const std::string& fileName, const std::string& prelude)
 {
-    GLShader* shader = new GLShader();
+    // Owned here until built: a fatal error that returns to a handler's
+    // catcher must not leave the record behind.
+    std::unique_ptr<GLShader> shader(new GLShader());
     shader->build(fileName, prelude);
-    return shader;
+    return shader.release();
 }
 
 void GLShader::deleteObjects()
@@ -69,7 +53,8 @@ void GLShader::deleteObjects()
         ext::glDeleteObjectARB(vertexShader);
     if (fragmentShader != 0)
         ext::glDeleteObjectARB(fragmentShader);
-    ext::glDeleteObjectARB(program);
+    if (program != 0)
+        ext::glDeleteObjectARB(program);
     vertexShader = fragmentShader = program = 0;
 }
 
@@ -88,29 +73,31 @@ void GLShader::rebuild(const std::string& fileName, const std::string& prelude)
 void GLShader::build(const std::string& fileName, const std::string& prelude)
 {
     const std::string errorStart = "GLShader::create() error: shader file '" + fileName + "'";
-    FILE* file = openForReading(fileName, "rt");
-    if (!file)
-        fatalError(errorStart + " was not found");
-
-    std::string log;
-    while (!std::feof(file)) {
-        std::string line = readLine(file);
-        if (line == kVertexHeader) {
-            const std::string text = readSection(file, kFragmentHeader, line);
-            vertexShader = compile(GL_VERTEX_SHADER_ARB, prelude + text, log);
-            if (vertexShader == 0)
-                fatalError(errorStart + " vs compiling error: " + log);
-        }
-        // Also the header that ended the vertex section.
-        if (line == kFragmentHeader) {
-            std::string stoppedAt;
-            const std::string text = readSection(file, kVertexHeader, stoppedAt);
-            fragmentShader = compile(GL_FRAGMENT_SHADER_ARB, prelude + text, log);
-            if (fragmentShader == 0)
-                fatalError(errorStart + " fs compiling error: " + log);
-        }
+    std::vector<ShaderSection> sections;
+    {
+        const FilePtr file(openForReading(fileName, "rt"));
+        if (!file)
+            fatalError(errorStart + " was not found");
+        sections = readShaderSections(file.get());
     }
-    std::fclose(file);
+
+    // Each section compiles in file order, so a vertex error is reported
+    // before a later fragment section is looked at. A later section of a
+    // kind replaces the earlier one, which is deleted: it would never be
+    // attached, and every rebuild would leave one more driver object.
+    std::string log;
+    for (const ShaderSection& section : sections) {
+        const bool vertex = section.kind == GL_VERTEX_SHADER_ARB;
+        const GLhandleARB compiled = compile(section.kind, prelude + section.text, log);
+        if (compiled == 0) {
+            deleteObjects();
+            fatalError(errorStart + (vertex ? " vs" : " fs") + " compiling error: " + log);
+        }
+        GLhandleARB& slot = vertex ? vertexShader : fragmentShader;
+        if (slot != 0)
+            ext::glDeleteObjectARB(slot);
+        slot = compiled;
+    }
 
     program = ext::glCreateProgramObjectARB();
     if (vertexShader != 0)
@@ -120,8 +107,11 @@ void GLShader::build(const std::string& fileName, const std::string& prelude)
     ext::glLinkProgramARB(program);
     GLint status = 0;
     ext::glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &status);
-    if (status == 0)
-        fatalError(errorStart + " shader linking error: " + infoLog(program));
+    if (status == 0) {
+        const std::string message = errorStart + " shader linking error: " + infoLog(program);
+        deleteObjects();
+        fatalError(message);
+    }
 }
 
 } // namespace QELEngine

@@ -7,11 +7,12 @@
 
 namespace QELEngine {
 
-// File format: a line that is exactly "[GLSL_VERTEX_SHADER]" opens the
-// vertex section and one that is exactly "[GLSL_FRAGMENT_SHADER]" the
-// fragment section; each runs to the other's header or the end of the file.
-// The vertex section must come first. Each compiled source is the prelude
-// followed by the section's lines.
+// File format (gl/shader_file.h): a line that is exactly
+// "[GLSL_VERTEX_SHADER]" opens the vertex section and one that is exactly
+// "[GLSL_FRAGMENT_SHADER]" the fragment section; each runs to the other's
+// header or the end of the file. The vertex section must come first. Each
+// compiled source is the prelude followed by the section's lines; of two
+// sections of one kind the later is used.
 class GLShader {
 public:
     // Reads, compiles and links; a missing file, a compile error or a link

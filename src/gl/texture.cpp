@@ -35,8 +35,6 @@ const FilterInfo kFilters[] = {
     {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, true},
 };
 
-const char* const kCubeSuffixes[6] = {"px", "nx", "py", "ny", "pz", "nz"};
-
 // The format code for an image's channel count. Other counts have no code,
 // and uploading them as RGB would read past the pixels, so they are fatal.
 // `what` names the image in the message, e.g. "image file 'a.png'".
@@ -78,6 +76,15 @@ std::string cubeFaceName(const std::string& pattern, const char* suffix)
 }
 
 } // namespace
+
+std::array<std::string, 6> cubeFaceNames(const std::string& pattern)
+{
+    static const char* const suffixes[6] = {"px", "nx", "py", "ny", "pz", "nz"};
+    std::array<std::string, 6> names;
+    for (int i = 0; i < 6; ++i)
+        names[i] = cubeFaceName(pattern, suffixes[i]);
+    return names;
+}
 
 GLTexture* GLTexture::create(int formatCode, int width, int height, int depth, GLenum target,
                              const void* const* faces)
@@ -157,10 +164,11 @@ GLTexture* loadTexture2D(const std::string& path)
 
 GLTexture* loadCubeMap(const std::string& pattern)
 {
+    const std::array<std::string, 6> paths = cubeFaceNames(pattern);
     std::unique_ptr<ILImage> images[6];
     const void* faces[6];
     for (int i = 0; i < 6; ++i) {
-        const std::string path = cubeFaceName(pattern, kCubeSuffixes[i]);
+        const std::string& path = paths[i];
         images[i].reset(decodeOrDie(path, "loadCubeMap()"));
         const ILImage& first = *images[0];
         // Every face is uploaded with the first face's size and format, so a
@@ -173,7 +181,7 @@ GLTexture* loadCubeMap(const std::string& pattern)
                        intToString(first.height) + " with " + intToString(first.bytesPerPixel) + ")");
         faces[i] = images[i]->data.data();
     }
-    const int code = formatCodeFor(images[0].get(), "loadCubeMap()", "image file '" + cubeFaceName(pattern, kCubeSuffixes[0]) + "'");
+    const int code = formatCodeFor(images[0].get(), "loadCubeMap()", "image file '" + paths[0] + "'");
     return GLTexture::create(code, images[0]->width, images[0]->height, images[0]->depth, GL_TEXTURE_CUBE_MAP, faces);
 }
 
@@ -185,6 +193,27 @@ void setClampToEdge(GLTexture* texture)
     glTexParameteri(texture->target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(texture->target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     glBindTexture(texture->target, 0);
+}
+
+void setFilter(GLTexture* texture, GLenum minFilter, GLenum magFilter)
+{
+    texture->minFilter = minFilter;
+    texture->magFilter = magFilter;
+    glBindTexture(texture->target, texture->id);
+    glTexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTexParameteri(texture->target, GL_TEXTURE_MIN_FILTER, minFilter);
+    if (minFilter == GL_NEAREST || minFilter == GL_LINEAR)
+        glTexParameteri(texture->target, GL_GENERATE_MIPMAP, GL_FALSE);
+    glBindTexture(texture->target, 0);
+}
+
+void deleteTexture(GLTexture*& texture)
+{
+    if (!texture)
+        return;
+    texture->release();
+    delete texture;
+    texture = nullptr;
 }
 
 void heightToNormalMap(ILImage* image)

@@ -2,6 +2,7 @@
 // OpenGL texture objects, and the loaders that make them from image files.
 #include "gl/gl.h"
 
+#include <array>
 #include <string>
 
 namespace QELEngine {
@@ -46,16 +47,25 @@ public:
 };
 
 // A 2D texture from an image file. Fatal when the file is missing, cannot
-// be decoded, or has other than 3 or 4 bytes per pixel.
+// be decoded, or has other than 3 or 4 bytes per pixel. Here and in the two
+// loaders below, row 0 of the image's data is uploaded at t = 0.
 GLTexture* loadTexture2D(const std::string& path);
 // A cube map from six files: every "%s" of `pattern` becomes "px", "nx",
 // "py", "ny", "pz" and "nz" in turn ("%%" stands for '%'). Every face must
 // have the first face's size and channel count.
 GLTexture* loadCubeMap(const std::string& pattern);
+// The six face file names loadCubeMap reads for `pattern`, +X first.
+std::array<std::string, 6> cubeFaceNames(const std::string& pattern);
 // A 2D texture from an image that stays the caller's, unchanged.
 GLTexture* createTextureFromImage(const ILImage* image);
 // Wrap mode GL_CLAMP_TO_EDGE for S, T and R; filters are left alone.
 void setClampToEdge(GLTexture* texture);
+// Sets the minification and magnification filters and records them in the
+// texture; a filter without mipmaps also stops the driver making them.
+void setFilter(GLTexture* texture, GLenum minFilter, GLenum magFilter);
+// Deletes the GL texture and the record, and clears the pointer; null is
+// left alone.
+void deleteTexture(GLTexture*& texture);
 // Rewrites a grey height map in place as a tangent-space normal map: first
 // byte from the height difference to the next row, second from the negated
 // difference to the next column, third the up component; the edges wrap.

@@ -24,14 +24,21 @@ GLTexture* loadSkinTexture(const std::string& path)
     return texture;
 }
 
-void deleteTexture(GLTexture*& texture)
+// The sheet cell of byte value b: column b % 16, row b / 16, the smaller t
+// along the glyph's top edge.
+struct GlyphCell {
+    float s0, t0, s1, t1;
+};
+
+GlyphCell glyphCell(int b)
 {
-    if (!texture)
-        return;
-    texture->release();
-    delete texture;
-    texture = nullptr;
+    const float s0 = static_cast<float>(b % 16) / 16.0f;
+    const float t0 = static_cast<float>(b / 16) / 16.0f;
+    return {s0, t0, s0 + 1.0f / 16.0f, t0 + 1.0f / 16.0f};
 }
+
+// The pen's step in glyph units; the lists translate by it after each quad.
+const float kAdvance = 0.8f;
 
 } // namespace
 
@@ -48,14 +55,35 @@ Font::Font(const std::string& fileName)
     glBindTexture(texture->target, 0);
 
     for (int b = 0; b < 256; ++b) {
-        const float s0 = static_cast<float>(b % 16) / 16.0f;
-        const float t0 = static_cast<float>(b / 16) / 16.0f;
+        const GlyphCell c = glyphCell(b);
         glyphs[b] = glGenLists(1);
         glNewList(glyphs[b], GL_COMPILE);
-        drawQuad(0, 0, 1, 1, s0, t0, s0 + 1.0f / 16.0f, t0 + 1.0f / 16.0f);
-        glTranslatef(0.8f, 0, 0);
+        drawQuad(0, 0, 1, 1, c.s0, c.t0, c.s1, c.t1);
+        glTranslatef(kAdvance, 0, 0);
         glEndList();
     }
+}
+
+std::size_t Font::layOut(const std::string& text) const
+{
+    const std::size_t corners = 4 * text.size();
+    if (textVertices.size() < corners)
+        textVertices.resize(corners);
+    Vertex* v = textVertices.data();
+    // The pen adds up step by step, as the lists' translations do.
+    float pen = 0;
+    // Bytes index the cells as unsigned values: a plain char would make
+    // bytes above 127 negative.
+    for (unsigned char byte : text) {
+        const GlyphCell c = glyphCell(byte);
+        // drawQuad's corner order: (0,0), (0,1), (1,1), (1,0).
+        *v++ = {c.s0, c.t0, pen, 0};
+        *v++ = {c.s0, c.t1, pen, 1};
+        *v++ = {c.s1, c.t1, pen + 1, 1};
+        *v++ = {c.s1, c.t0, pen + 1, 0};
+        pen += kAdvance;
+    }
+    return corners;
 }
 
 Font::~Font()
@@ -152,8 +180,7 @@ void drawSkinQuad(const GLTexture* texture, int x, int y, int width, int height)
     glDisable(GL_BLEND);
 }
 
-void drawText(const Font* font, int x, int y, int size, const std::string& text, const Vec3& color,
-              float alpha)
+void beginText(const Font* font, int x, int y, int size, const Vec3& color, float alpha)
 {
     pushGuiMatrices();
     glDisable(GL_CULL_FACE);
@@ -166,16 +193,37 @@ void drawText(const Font* font, int x, int y, int size, const std::string& text,
     ext::glActiveTextureARB(GL_TEXTURE0_ARB);
     glEnable(texture->target);
     glBindTexture(texture->target, texture->id);
-    // Bytes index the lists as unsigned values: a plain char would make
-    // bytes above 127 negative.
-    for (unsigned char byte : text)
-        glCallList(font->glyphs[byte]);
+}
+
+void endText(const Font* font)
+{
+    const GLTexture* texture = font->texture;
     glBindTexture(texture->target, 0);
     glDisable(texture->target);
     glColor4f(1, 1, 1, 1);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     popGuiMatrices();
+}
+
+void drawText(const Font* font, int x, int y, int size, const std::string& text, const Vec3& color,
+              float alpha)
+{
+    beginText(font, x, y, size, color, alpha);
+    const std::size_t corners = font->layOut(text);
+    const Font::Vertex* v = font->textVertices.data();
+    // Client memory, not a buffer object; and unit 0's coordinates, whichever
+    // client unit a model draw left selected.
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(Font::Vertex), &v->x);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Font::Vertex), &v->s);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(corners));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    endText(font);
 }
 
 } // namespace QELEngine

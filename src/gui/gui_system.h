@@ -3,6 +3,7 @@
 // widgets, drawn over the finished frame once per frame.
 #include "math/vector.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ class Widget;
 // Each byte has a display list that draws its cell as a 1 x 1 quad and
 // advances the pen by 0.8, so neighbouring glyphs overlap by a fifth of a
 // cell. The sheet's colours are expected premultiplied by alpha.
+//
+// drawText does not call the lists: it draws the same quads of a whole
+// string from one vertex array, because replaying a list per byte costs the
+// software rasteriser about 0.1 ms each.
 class Font {
 public:
     // Loads the sheet (fatal when missing) and compiles the 256 lists.
@@ -25,8 +30,19 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
+    // One corner of a glyph quad, as drawText hands it to GL: texture
+    // coordinate, then position in glyph units (1 = one cell).
+    struct Vertex {
+        float s, t, x, y;
+    };
+    // The glyph quads of `text`, four corners each in the lists' order,
+    // written into `textVertices`; returns the number of corners. The buffer
+    // only grows, to the longest text seen, so steady frames allocate nothing.
+    std::size_t layOut(const std::string& text) const;
+
     GLTexture* texture = nullptr; // owned
     unsigned int glyphs[256] = {}; // display-list names, by byte value
+    mutable std::vector<Vertex> textVertices; // drawText's scratch space
 };
 
 class GUISystem {

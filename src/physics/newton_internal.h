@@ -3,7 +3,15 @@
 // two files that implement the interface over Bullet.
 #include "physics/newton.h"
 
+// Inline virtuals of Bullet's shapes are compiled here when a shape is
+// subclassed (newton_shapes.cpp), and GCC takes btBoxShape::getPlane's
+// plane, which the switch it calls fills for every face, for uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#pragma GCC diagnostic pop
 
 #include <memory>
 #include <vector>
@@ -21,9 +29,16 @@ struct NewtonCollision {
     // Mass properties per unit mass, in the shape's frame.
     btVector3 inertia{0, 0, 0};
     btVector3 centreOfMass{0, 0, 0};
-    // Hull: the vertices the collision shape is made of, kept so that a body
-    // with its own centre of mass can get a copy shifted into that frame.
+    // Radius of the largest sphere around the centre of mass that fits in
+    // the shape: how far a body may sink into a surface before its centre
+    // passes it. Scales the body's continuous collision and, for a smooth
+    // shape, its rolling resistance.
+    btScalar innerRadius = 0;
+    // Hull: the vertices of the collision shape's core and the margin around
+    // it, kept so that a body with its own centre of mass can get a copy
+    // shifted into that frame.
     std::vector<btVector3> hullPoints;
+    btScalar hullMargin = 0;
     // Tree: triangles gathered between BeginBuild and EndBuild.
     std::unique_ptr<btTriangleMesh> mesh;
     bool built = false;
@@ -59,9 +74,10 @@ struct NewtonMaterial {
     const NewtonContact* contact = nullptr;
 };
 
-// Bullet's discrete world with one hook: the contact callbacks run after
+// Bullet's discrete world with two hooks: the contact callbacks run after
 // collision detection and before the solver, while every body still has
-// the velocity it entered the step with.
+// the velocity it entered the step with; and a fast body's continuous
+// collision only clamps its motion (see createPredictiveContacts).
 class NewtonDynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     NewtonDynamicsWorld(NewtonWorld* owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
@@ -71,8 +87,29 @@ public:
     }
     void solveConstraints(btContactSolverInfo& solverInfo) override;
 
+protected:
+    // Bullet would add a contact ahead of a fast body, at the point its
+    // sweep meets, and the material's elasticity would bounce the body off
+    // it before it arrives. Without it the body's motion stops at that
+    // point (btDiscreteDynamicsWorld::integrateTransforms) with its speed
+    // kept, and the next step's real contact bounces it and is heard.
+    void createPredictiveContacts(btScalar) override {}
+
 private:
     NewtonWorld* owner_;
+};
+
+// Contacts between our own convex shapes (ellipsoids and hulls) and any
+// convex shape. Bullet adds points around the first contact by turning a
+// shape slightly, so that a flat face resting on a face gets a patch of
+// points at once; a smooth shape touches at one point, and the extra points
+// would give a resting ellipsoid leverage it does not have and set it
+// rocking, so pairs with a smooth shape keep the one point.
+struct ConvexContactCreate : btConvexConvexAlgorithm::CreateFunc {
+    using btConvexConvexAlgorithm::CreateFunc::CreateFunc;
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                   const btCollisionObjectWrapper* body0,
+                                                   const btCollisionObjectWrapper* body1) override;
 };
 
 // Rejects every pair while the material is not collidable.
@@ -90,6 +127,8 @@ struct NewtonWorld {
     btSequentialImpulseConstraintSolver solver;
     NewtonDynamicsWorld dynamics{this, &dispatcher, &broadphase, &solver, &configuration};
     NoCollisionFilter noCollision;
+    btGjkEpaPenetrationDepthSolver penetration;
+    ConvexContactCreate convexContact{&penetration};
 
     std::vector<NewtonBody*> bodies;
     std::vector<NewtonCollision*> collisions; // every live shape, for NewtonDestroy
@@ -114,6 +153,8 @@ struct NewtonWorld {
 
 // Shape helpers shared by the world code (newton_shapes.cpp).
 void releaseCollision(NewtonCollision* collision);
+// A sphere or an ellipsoid: a shape without flat faces or edges.
+bool isSmooth(const btCollisionShape* shape);
 // Ends a tree's build if the caller did not.
 void finishTree(NewtonCollision* collision);
 // The shape a body with the given centre of mass collides with: the shared

@@ -2,24 +2,49 @@
 // convex hulls and static triangle meshes, with their mass properties.
 #include "physics/newton_internal.h"
 
-#include <BulletCollision/CollisionShapes/btShapeHull.h>
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace QELEngine {
 
 namespace {
 
-// A hull with more vertices than this is replaced by the hull of its
-// supporting vertices in 42 directions, itself made of the hull's own
-// vertices. Contact cost grows with the vertex count (a 500-point torus
-// costs several times a 40-point one) while the shape barely changes.
-constexpr int kMaxHullVertices = 42;
-
 // A centre of mass closer than this to the shape's origin counts as on it.
 constexpr btScalar kCentreEpsilon = btScalar(1e-6);
+
+// Bullet keeps a margin around a convex core for robust contacts, so a
+// hull's collision shape is its core moved inwards by the margin: core and
+// margin together end on the hull's own faces, where the body rests. A thin
+// hull gets a margin of at most this fraction of its inner radius, so that
+// some core is left.
+constexpr btScalar kHullMargin = btScalar(0.04);
+constexpr btScalar kHullMarginShare = btScalar(0.5);
+
+// A convex shape whose bounds reach beyond it by its contact threshold
+// (Bullet's gContactBreakingThreshold of its size). Bullet looks for the
+// triangles of a static mesh that a convex body may touch inside the
+// body's bounds only, so with tight bounds a body over a mesh got no
+// contact until it had sunk into it, where over a box it gets one as soon
+// as it comes within that threshold.
+template <class Shape>
+class ReachingShape : public Shape {
+public:
+    template <class... Args>
+    explicit ReachingShape(Args&&... args) : Shape(std::forward<Args>(args)...)
+    {
+    }
+
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override
+    {
+        Shape::getAabb(t, aabbMin, aabbMax);
+        const btScalar reach = gContactBreakingThreshold * (aabbMax - aabbMin).length() / 2;
+        aabbMin -= btVector3(reach, reach, reach);
+        aabbMax += btVector3(reach, reach, reach);
+    }
+};
 
 // Ellipsoid with three radii. Bullet's own scaled spheres are only
 // approximate (their support point is not the ellipsoid's); this one is
@@ -87,6 +112,123 @@ private:
 
     btVector3 radii_;
     btVector3 core_;
+};
+
+// Convex hull of points around a core, with a margin. Its support point is
+// found by climbing the hull's edges, which on a convex hull always ends at
+// the farthest vertex, from the better of the previous answer and the
+// answer for a nearby direction kept in a table; so contacts with a hull of
+// hundreds of vertices cost about what a few dozen do. Bullet's own hull
+// shape tries every point.
+class HullShape : public btConvexInternalAabbCachingShape {
+public:
+    HullShape(const std::vector<btVector3>& points, btScalar margin)
+    {
+        m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE;
+        btConvexHullComputer hull;
+        hull.compute(&points[0].getX(), sizeof(btVector3), int(points.size()), 0, 0);
+        if (hull.edges.size() > 0) {
+            vertices_.assign(&hull.vertices[0], &hull.vertices[0] + hull.vertices.size());
+            // Neighbours of vertex i are neighbours_[first_[i]] up to first_[i + 1].
+            first_.assign(vertices_.size() + 1, 0);
+            for (int e = 0; e < hull.edges.size(); ++e)
+                ++first_[hull.edges[e].getSourceVertex() + 1];
+            for (size_t i = 1; i < first_.size(); ++i)
+                first_[i] += first_[i - 1];
+            neighbours_.resize(hull.edges.size());
+            std::vector<int> filled(first_.begin(), first_.end() - 1);
+            for (int e = 0; e < hull.edges.size(); ++e)
+                neighbours_[filled[hull.edges[e].getSourceVertex()]++] = hull.edges[e].getTargetVertex();
+        } else {
+            vertices_ = points; // a single point: nothing to climb
+        }
+        // The table: the farthest vertex towards the centre of every cell.
+        for (int cell = 0; cell < kCells; ++cell) {
+            const int face = cell / (kCellsPerSide * kCellsPerSide), axis = face / 2;
+            const btScalar u = (btScalar(cell / kCellsPerSide % kCellsPerSide) + btScalar(0.5)) * 2 / kCellsPerSide - 1;
+            const btScalar v = (btScalar(cell % kCellsPerSide) + btScalar(0.5)) * 2 / kCellsPerSide - 1;
+            btVector3 dir;
+            dir[axis] = face % 2 ? -1 : 1;
+            dir[(axis + 1) % 3] = u;
+            dir[(axis + 2) % 3] = v;
+            int best = 0;
+            for (size_t i = 1; i < vertices_.size(); ++i)
+                if (vertices_[i].dot(dir) > vertices_[best].dot(dir))
+                    best = int(i);
+            cellVertex_[cell] = best;
+        }
+        setMargin(margin);
+        recalcLocalAabb();
+    }
+
+    btVector3 localGetSupportingVertexWithoutMargin(const btVector3& dir) const override
+    {
+        int at = start_;
+        btScalar farthest = vertices_[at].dot(dir);
+        const int fromTable = cellVertex_[cellOf(dir)];
+        if (vertices_[fromTable].dot(dir) > farthest) {
+            at = fromTable;
+            farthest = vertices_[at].dot(dir);
+        }
+        for (int next = at; !neighbours_.empty(); at = next) {
+            for (int k = first_[at]; k < first_[at + 1]; ++k) {
+                const btScalar d = vertices_[neighbours_[k]].dot(dir);
+                if (d > farthest) {
+                    farthest = d;
+                    next = neighbours_[k];
+                }
+            }
+            if (next == at)
+                break;
+        }
+        start_ = at;
+        return vertices_[at];
+    }
+
+    void batchedUnitVectorGetSupportingVertexWithoutMargin(const btVector3* vectors, btVector3* out,
+                                                           int count) const override
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = localGetSupportingVertexWithoutMargin(vectors[i]);
+    }
+
+    // The body's inertia comes from the hull itself (hullMassProperties);
+    // Bullet only asks this of shapes it builds bodies for.
+    void calculateLocalInertia(btScalar mass, btVector3& inertia) const override
+    {
+        btVector3 lo, hi;
+        getCachedLocalAabb(lo, hi);
+        const btVector3 d = hi - lo;
+        inertia = btVector3(d.y() * d.y() + d.z() * d.z(), d.x() * d.x() + d.z() * d.z(),
+                            d.x() * d.x() + d.y() * d.y()) * (mass / 12);
+    }
+
+    const char* getName() const override { return "Hull"; }
+
+private:
+    std::vector<btVector3> vertices_;
+    std::vector<int> first_;
+    std::vector<int> neighbours_;
+    // Directions are binned like a cube map: the face of the cube that the
+    // direction points through, and a square of kCellsPerSide² on it.
+    static constexpr int kCellsPerSide = 4;
+    static constexpr int kCells = 6 * kCellsPerSide * kCellsPerSide;
+
+    static int cellOf(const btVector3& dir)
+    {
+        const int axis = dir.absolute().maxAxis();
+        const btScalar along = std::fabs(dir[axis]);
+        if (along <= 0)
+            return 0;
+        auto bin = [along](btScalar across) {
+            return std::min(kCellsPerSide - 1, int((across / along + 1) * kCellsPerSide / 2));
+        };
+        const int face = 2 * axis + (dir[axis] < 0);
+        return (face * kCellsPerSide + bin(dir[(axis + 1) % 3])) * kCellsPerSide + bin(dir[(axis + 2) % 3]);
+    }
+
+    int cellVertex_[kCells]; // the farthest vertex towards each cell's centre
+    mutable int start_ = 0; // where the last search ended; shared by the bodies of the shape
 };
 
 NewtonCollision* newCollision(const NewtonWorld* world, NewtonCollision::Kind kind)
@@ -160,28 +302,51 @@ void boundsMassProperties(const std::vector<btVector3>& points, btVector3& centr
                         d.x() * d.x() + d.y() * d.y()) / 12;
 }
 
-// The vertices a hull's collision shape is made of: the hull's own, or
-// the reduced set when there are too many.
-std::vector<btVector3> collisionVertices(const btConvexHullComputer& hull)
+btCollisionShape* newHullShape(const std::vector<btVector3>& points, btScalar margin)
 {
-    std::vector<btVector3> vertices(hull.vertices.size());
-    for (int i = 0; i < hull.vertices.size(); ++i)
-        vertices[i] = hull.vertices[i];
-    if (int(vertices.size()) <= kMaxHullVertices)
-        return vertices;
-
-    btConvexHullShape full(&vertices[0].getX(), int(vertices.size()), sizeof(btVector3));
-    full.setMargin(0);
-    btShapeHull reduced(&full);
-    if (!reduced.buildHull(0) || reduced.numVertices() < 4)
-        return vertices;
-    return std::vector<btVector3>(reduced.getVertexPointer(),
-                                  reduced.getVertexPointer() + reduced.numVertices());
+    return new ReachingShape<HullShape>(points, margin);
 }
 
-btConvexHullShape* newHullShape(const std::vector<btVector3>& points)
+// Distance from `centre` to the nearest face plane of a hull. A face's
+// normal is taken from its whole outline (Newell's method): three of its
+// corners may lie nearly on a line.
+btScalar innerRadius(const btConvexHullComputer& hull, const btVector3& centre)
 {
-    return new btConvexHullShape(&points[0].getX(), int(points.size()), sizeof(btVector3));
+    btScalar nearest = BT_LARGE_FLOAT;
+    for (int f = 0; f < hull.faces.size(); ++f) {
+        const btConvexHullComputer::Edge* start = &hull.edges[hull.faces[f]];
+        const btVector3& corner = hull.vertices[start->getSourceVertex()];
+        btVector3 normal(0, 0, 0);
+        const btConvexHullComputer::Edge* e = start;
+        do {
+            normal += hull.vertices[e->getSourceVertex()].cross(hull.vertices[e->getTargetVertex()]);
+            e = e->getNextEdgeOfFace();
+        } while (e != start);
+        if (normal.length2() > SIMD_EPSILON * SIMD_EPSILON)
+            nearest = std::min(nearest, std::fabs(normal.normalized().dot(centre - corner)));
+    }
+    return nearest == BT_LARGE_FLOAT ? 0 : nearest;
+}
+
+// Makes a hull's collision shape from `points` (the core of their hull
+// with its margin) and its inner radius about the centre of mass, which
+// must be known. Points that span no volume stay as they are, inside the
+// full margin.
+void makeHullShape(NewtonCollision* c, const std::vector<btVector3>& points)
+{
+    btConvexHullComputer core;
+    const btScalar shrink =
+        core.compute(&points[0].getX(), sizeof(btVector3), int(points.size()), kHullMargin, kHullMarginShare);
+    if (shrink <= 0 || core.vertices.size() < 4) {
+        c->hullPoints = points;
+        c->hullMargin = kHullMargin;
+        c->innerRadius = kHullMargin;
+    } else {
+        c->hullPoints.assign(&core.vertices[0], &core.vertices[0] + core.vertices.size());
+        c->hullMargin = shrink;
+        c->innerRadius = innerRadius(core, c->centreOfMass) + shrink;
+    }
+    c->shape.reset(newHullShape(c->hullPoints, c->hullMargin));
 }
 
 } // namespace
@@ -190,9 +355,10 @@ NewtonCollision* NewtonCreateBox(const NewtonWorld* world, float dx, float dy, f
 {
     NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Box);
     const btVector3 size(std::fabs(dx), std::fabs(dy), std::fabs(dz));
-    c->shape.reset(new btBoxShape(size * btScalar(0.5)));
+    c->shape.reset(new ReachingShape<btBoxShape>(size * btScalar(0.5)));
     const btVector3 sq = size * size;
     c->inertia = btVector3(sq.y() + sq.z(), sq.x() + sq.z(), sq.x() + sq.y()) / 12;
+    c->innerRadius = std::min(size.x(), std::min(size.y(), size.z())) / 2;
     return c;
 }
 
@@ -202,11 +368,12 @@ NewtonCollision* NewtonCreateSphere(const NewtonWorld* world, float radiusX, flo
     NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Ellipsoid);
     const btVector3 radii(std::fabs(radiusX), std::fabs(radiusY), std::fabs(radiusZ));
     if (radii.x() == radii.y() && radii.y() == radii.z())
-        c->shape.reset(new btSphereShape(radii.x()));
+        c->shape.reset(new ReachingShape<btSphereShape>(radii.x()));
     else
-        c->shape.reset(new EllipsoidShape(radii));
+        c->shape.reset(new ReachingShape<EllipsoidShape>(radii));
     const btVector3 sq = radii * radii;
     c->inertia = btVector3(sq.y() + sq.z(), sq.x() + sq.z(), sq.x() + sq.y()) / 5;
+    c->innerRadius = std::min(radii.x(), std::min(radii.y(), radii.z()));
     return c;
 }
 
@@ -230,8 +397,7 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
     hull.compute(&points[0].getX(), sizeof(btVector3), int(points.size()), 0, 0);
     if (hull.vertices.size() == 0 || !hullMassProperties(hull, c->centreOfMass, c->inertia))
         boundsMassProperties(points, c->centreOfMass, c->inertia);
-    c->hullPoints = hull.vertices.size() >= 4 ? collisionVertices(hull) : points;
-    c->shape.reset(newHullShape(c->hullPoints));
+    makeHullShape(c, points);
     return c;
 }
 
@@ -310,6 +476,11 @@ void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* collisi
     }
 }
 
+bool isSmooth(const btCollisionShape* shape)
+{
+    return shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE || dynamic_cast<const EllipsoidShape*>(shape);
+}
+
 btCollisionShape* shapeForBody(NewtonBody* body)
 {
     NewtonCollision* c = body->collision;
@@ -324,7 +495,7 @@ btCollisionShape* shapeForBody(NewtonBody* body)
         std::vector<btVector3> shifted(c->hullPoints);
         for (btVector3& p : shifted)
             p -= com;
-        body->ownShape.reset(newHullShape(shifted));
+        body->ownShape.reset(newHullShape(shifted, c->hullMargin));
     } else {
         btCompoundShape* compound = new btCompoundShape(false, 1);
         compound->addChildShape(btTransform(btMatrix3x3::getIdentity(), -com), c->shape.get());

@@ -12,6 +12,28 @@ namespace {
 // kinetic one.
 constexpr btScalar kStickingSpeed = btScalar(0.1);
 
+// The search for a patch of contact points between convex shapes: this
+// many slight turns of one shape, made while fewer than this many points
+// are known (see NewtonWorld::NewtonWorld).
+constexpr int kPatchTurns = 3;
+constexpr int kPatchPoints = 3;
+
+// Continuous collision, as fractions of a body's inner radius. A body that
+// moves less than kSweptMotion of it in a step sinks at most that far into
+// a surface before its contact is found, which keeps its centre on the
+// near side even of a single triangle. A faster body sweeps a sphere of
+// kSweptSphere of it along its motion and stops where that sphere meets
+// something.
+constexpr btScalar kSweptMotion = btScalar(0.5);
+constexpr btScalar kSweptSphere = btScalar(0.9);
+
+// Rolling and turning resistance at the contact point of a smooth body, as
+// a fraction of its inner radius: the most torque the contact takes to stop
+// the body rocking, rolling or spinning is this length times the normal
+// force. Without it an ellipsoid never came to rest and a ball never
+// stopped rolling.
+constexpr btScalar kRollingResistance = btScalar(0.02);
+
 NewtonWorld* worldOf(const NewtonWorld* world)
 {
     return const_cast<NewtonWorld*>(world);
@@ -78,6 +100,17 @@ void reinsert(NewtonBody* b, Change change)
     restoreActivation(b);
 }
 
+// Continuous collision for a moving body, from the inner radius of its
+// shape about the body's own centre of mass.
+void setContinuousCollision(NewtonBody* b)
+{
+    const NewtonCollision* c = b->collision;
+    const btScalar inner =
+        b->dynamic ? std::max(c->innerRadius - (b->centreOfMass - c->centreOfMass).length(), btScalar(0)) : 0;
+    b->rigid->setCcdMotionThreshold(inner * kSweptMotion);
+    b->rigid->setCcdSweptSphereRadius(inner * kSweptSphere);
+}
+
 // Makes the body move with the given mass and inertia, or stand still.
 void applyMass(NewtonBody* b, bool dynamic)
 {
@@ -91,6 +124,20 @@ void applyMass(NewtonBody* b, bool dynamic)
     }
     rigid->updateInertiaTensor();
     b->dynamic = dynamic;
+    setContinuousCollision(b);
+}
+
+// Rolling and turning resistance of a pair's contact points: for a pair
+// with a smooth body, which touches at one point, the smaller moving body's
+// inner radius times kRollingResistance. Faces and edges resist both by the
+// friction at their several points.
+btScalar rollingResistance(const NewtonBody* b0, const NewtonBody* b1)
+{
+    if (!isSmooth(b0->rigid->getCollisionShape()) && !isSmooth(b1->rigid->getCollisionShape()))
+        return 0;
+    const btScalar r0 = b0->dynamic ? b0->collision->innerRadius : 0;
+    const btScalar r1 = b1->dynamic ? b1->collision->innerRadius : 0;
+    return kRollingResistance * (r0 > 0 && r1 > 0 ? std::min(r0, r1) : std::max(r0, r1));
 }
 
 bool outside(const NewtonWorld* w, const btVector3& p)
@@ -109,8 +156,27 @@ NewtonWorld::NewtonWorld()
     // points in its first step (Bullet perturbs the shape and repeats the
     // closest-point search while fewer than three points are known), so a
     // box landing flat lands flat instead of tipping over one corner.
-    configuration.setConvexConvexMultipointIterations(3, 3);
+    configuration.setConvexConvexMultipointIterations(kPatchTurns, kPatchPoints);
+    // Pairs with one of our own convex shapes decide per pair: no patch for
+    // a smooth shape (ConvexContactCreate).
+    convexContact.m_numPerturbationIterations = kPatchTurns;
+    convexContact.m_minimumPointsPerturbationThreshold = kPatchPoints;
+    for (int type = 0; type < CONCAVE_SHAPES_START_HERE; ++type) {
+        dispatcher.registerCollisionCreateFunc(CUSTOM_CONVEX_SHAPE_TYPE, type, &convexContact);
+        dispatcher.registerCollisionCreateFunc(type, CUSTOM_CONVEX_SHAPE_TYPE, &convexContact);
+    }
     material.world = this;
+}
+
+btCollisionAlgorithm* ConvexContactCreate::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                                    const btCollisionObjectWrapper* body0,
+                                                                    const btCollisionObjectWrapper* body1)
+{
+    const bool smooth = isSmooth(body0->getCollisionShape()) || isSmooth(body1->getCollisionShape());
+    void* memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(btConvexConvexAlgorithm));
+    return new (memory) btConvexConvexAlgorithm(info.m_manifold, info, body0, body1, m_pdSolver,
+                                                smooth ? 0 : m_numPerturbationIterations,
+                                                m_minimumPointsPerturbationThreshold);
 }
 
 NewtonWorld::~NewtonWorld() = default;
@@ -129,6 +195,8 @@ void NewtonDynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo)
 //   kStickingSpeed), the kinetic one while they slide;
 // - softness is the contact's error reduction: the fraction of the
 //   penetration the solver removes per step (low is soft and spongy).
+// A smooth body's contact also resists rolling and turning (see
+// rollingResistance), which the material does not describe.
 void NewtonWorld::reportContacts()
 {
     const int manifolds = dispatcher.getNumManifolds();
@@ -146,6 +214,7 @@ void NewtonWorld::reportContacts()
             continue;
         const NewtonBody* body0 = static_cast<const NewtonBody*>(a->getUserPointer());
         const NewtonBody* body1 = static_cast<const NewtonBody*>(b->getUserPointer());
+        const btScalar rolling = rollingResistance(body0, body1);
         material.userData = callbackUserData;
         material.contact = nullptr;
         if (contactBegin && !contactBegin(&material, body0, body1)) {
@@ -166,6 +235,8 @@ void NewtonWorld::reportContacts()
             p.m_combinedFriction = tangential < kStickingSpeed ? staticFriction : kineticFriction;
             p.m_contactERP = softness;
             p.m_contactPointFlags |= BT_CONTACT_FLAG_HAS_CONTACT_ERP;
+            p.m_combinedRollingFriction = rolling;
+            p.m_combinedSpinningFriction = rolling;
 
             if (contactProcess) {
                 NewtonContact contact;
@@ -361,6 +432,7 @@ void NewtonBodySetCentreOfMass(const NewtonBody* body, const float* com)
         b->rigid->setCollisionShape(shapeForBody(b));
         setBodyFrame(b, frame);
     });
+    setContinuousCollision(b);
 }
 
 void NewtonBodySetForceAndTorqueCallback(const NewtonBody* body, NewtonApplyForceAndTorque callback)

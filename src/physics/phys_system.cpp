@@ -1,5 +1,6 @@
 #include "physics/phys_system.h"
 
+#include "audio/al_sound.h"
 #include "core/log.h"
 #include "physics/phys_body.h"
 
@@ -46,6 +47,12 @@ PhysSystem::~PhysSystem()
 {
     if (world)
         NewtonDestroy(world);
+    for (PhysBody* body : bodies) {
+        if (body->impactSource)
+            releaseSource(body->impactSource);
+        delete body;
+    }
+    bodies.clear();
     if (g_physSystem == this)
         g_physSystem = nullptr;
 }

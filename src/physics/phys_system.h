@@ -16,8 +16,9 @@ public:
     // block. Later calls return the instance.
     static PhysSystem* create();
     static PhysSystem* get();
-    // Destroys the world with every body and shape in it. The PhysBody
-    // records stay allocated (their owners keep them) but are dead.
+    // Destroys the world with every body and shape in it, and frees the
+    // PhysBody records with their impact sound sources: pointers to them
+    // that objects still hold are dead from then on.
     ~PhysSystem();
 
     // Advances the world by `frameMs` milliseconds in whole 12 ms steps;
@@ -50,8 +51,7 @@ public:
     float contactSpeed = 0;
     Vec3 contactNormal;
     Vec3 contactPosition;
-    // Every body made in this world, whose forces update clears. The
-    // records are not owned.
+    // Every body made in this world, whose forces update clears; owned.
     std::vector<PhysBody*> bodies;
 
 private:

@@ -14,20 +14,7 @@ namespace {
 // The unit square with y down, the quad facing the viewer.
 void beginFullScreen()
 {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadMatrixf(orthoMatrix(0, 1, 1, 0, 0, 1).data());
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-}
-
-void endFullScreen()
-{
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    pushMatrices(orthoMatrix(0, 1, 1, 0, 0, 1));
 }
 
 void fullScreenQuad()
@@ -54,7 +41,7 @@ void Renderer::bloom()
         hdrMaterial->bindPass(step.pass);
         fullScreenQuad();
         hdrMaterial->unbindPass();
-        endFullScreen();
+        popMatrices();
         finishTargetPass();
     }
 
@@ -67,7 +54,7 @@ void Renderer::bloom()
     fullScreenQuad();
     hdrMaterial->unbindPass();
     glDisable(GL_BLEND);
-    endFullScreen();
+    popMatrices();
 }
 
 } // namespace QELEngine

@@ -25,6 +25,9 @@ void Renderer::drawLevel(const std::string& passName, int kind, const Vec3* ligh
     // With only the camera's matrices loaded the planes are in world space.
     mvp = currentMvpMatrix();
     frustum_.extract(mvp);
+    // The level's vertices are in world coordinates: a placement left over
+    // from the last object drawn would move its lighting.
+    world = identityMatrix();
     if (!level->material->bindPass(passName))
         return;
     const Vec3& eye = camera->getPosition();
@@ -42,24 +45,33 @@ void Renderer::drawLevel(const std::string& passName, int kind, const Vec3* ligh
     level->material->unbindPass();
 }
 
+bool Renderer::beginObject(Object* object, const Vec3* lightPosition, float lightRadius, Mat4& transform, Mat4& clip)
+{
+    if (!object || !object->isDrawable())
+        return false;
+    transform = object->getTransform();
+    glPushMatrix();
+    glMultMatrixf(transform.data());
+    // The planes are now in the object's own coordinates.
+    clip = currentMvpMatrix();
+    frustum_.extract(clip);
+    const float radius = object->getRadius();
+    // The reach test measures to the object's origin with its unscaled radius.
+    if (!frustum_.sphereInside(object->getCenter(), radius) ||
+        (lightPosition && radius + lightRadius < length(*lightPosition - getTranslation(transform)))) {
+        glPopMatrix();
+        return false;
+    }
+    return true;
+}
+
 void Renderer::drawObjects(const std::string& passName, bool translucent, bool ambient, const Vec3* lightPosition,
                            float lightRadius)
 {
     for (Object* object : objects) {
-        if (!object || !object->isDrawable())
+        Mat4 transform, clip;
+        if (!beginObject(object, lightPosition, lightRadius, transform, clip))
             continue;
-        const Mat4 transform = object->getTransform();
-        glPushMatrix();
-        glMultMatrixf(transform.data());
-        // The planes are now in the object's own coordinates.
-        const Mat4 clip = currentMvpMatrix();
-        frustum_.extract(clip);
-        const float radius = object->getRadius();
-        if (!frustum_.sphereInside(object->getCenter(), radius) ||
-            (lightPosition && radius + lightRadius < length(*lightPosition - getTranslation(transform)))) {
-            glPopMatrix();
-            continue;
-        }
         for (int j = 0; j < object->getNumSubsets(); ++j) {
             if (!frustum_.sphereInside(object->getSubsetCenter(j), object->getSubsetRadius(j)))
                 continue;

@@ -57,12 +57,7 @@ GLTexture* createTarget()
 {
     GLTexture* t = GLTexture::create(RGBA8, Renderer::kTargetSize, Renderer::kTargetSize, 1, GL_TEXTURE_2D, nullptr);
     setClampToEdge(t);
-    t->minFilter = t->magFilter = GL_LINEAR;
-    glBindTexture(GL_TEXTURE_2D, t->id);
-    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    setFilter(t, GL_LINEAR, GL_LINEAR);
     return t;
 }
 
@@ -71,15 +66,6 @@ GLFBO* createFbo(int size)
     GLFBO* fbo = new GLFBO(size);
     fbo->createDepthBuffer();
     return fbo;
-}
-
-void destroy(GLTexture*& texture)
-{
-    if (!texture)
-        return;
-    texture->release();
-    delete texture;
-    texture = nullptr;
 }
 
 void destroy(GLFBO*& fbo)
@@ -150,9 +136,9 @@ Renderer::~Renderer()
     delete camera;
     destroy(sceneFbo);
     destroy(shadowFbo);
-    destroy(sceneTexture);
-    destroy(brightTexture);
-    destroy(blurTexture);
+    deleteTexture(sceneTexture);
+    deleteTexture(brightTexture);
+    deleteTexture(blurTexture);
     ext::glDeleteQueriesARB(1, &occlusionQuery);
     delete lightProxy;
     delete depthMaterial;
@@ -220,20 +206,13 @@ void Renderer::render()
             spotShadowPass(static_cast<LightSpot*>(light));
     }
     endStage(stageTimes.shadows);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glDepthMask(GL_FALSE);
-    if (config && config->getBool(kWireframeKey))
-        drawWireframe();
+    beginLightPasses(config);
     lightPasses(false);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     ambientPass(true);
     endStage(stageTimes.windowScene);
-    for (ParticleSystem* system : particleSystems)
-        if (system)
-            system->updateAndDraw();
-    endStage(stageTimes.particles);
+    drawParticles();
 
     // The same scene into the scene texture, translucent subsets lit too;
     // it reuses the visibility and shadow maps of the window's drawing.
@@ -242,21 +221,14 @@ void Renderer::render()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     loadCameraMatrices();
     ambientPass(false);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glDepthMask(GL_FALSE);
-    if (config && config->getBool(kWireframeKey))
-        drawWireframe();
+    beginLightPasses(config);
     lightPasses(false);
     ambientPass(true);
     lightPasses(true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     endStage(stageTimes.sceneTexture);
-    for (ParticleSystem* system : particleSystems)
-        if (system)
-            system->updateAndDraw();
-    endStage(stageTimes.particles);
+    drawParticles();
     finishTargetPass();
     endStage(stageTimes.sceneTexture);
 
@@ -266,6 +238,16 @@ void Renderer::render()
     if (config && config->getBool(kHdrKey))
         bloom();
     endStage(stageTimes.bloom);
+}
+
+void Renderer::drawParticles()
+{
+    // Every call advances the particles too, so they move by both drawings'
+    // frame times per frame.
+    for (ParticleSystem* system : particleSystems)
+        if (system)
+            system->updateAndDraw();
+    endStage(stageTimes.particles);
 }
 
 void Renderer::applyGravity()
@@ -304,6 +286,16 @@ void Renderer::loadCameraMatrices()
     glLoadMatrixf(cameraProjection_.data());
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(cameraView_.data());
+}
+
+void Renderer::beginLightPasses(const Config* config)
+{
+    // Lights add onto the Ambient pass's surfaces at their exact depth.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDepthMask(GL_FALSE);
+    if (config && config->getBool(kWireframeKey))
+        drawWireframe();
 }
 
 void Renderer::lightPasses(bool translucent)

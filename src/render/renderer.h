@@ -16,6 +16,7 @@
 namespace QELEngine {
 
 class Camera;
+class Config;
 class GLFBO;
 class GLTexture;
 class Light;
@@ -154,7 +155,11 @@ private:
     // The lit scene into whatever target is bound: the opaque Ambient pass
     // is drawn by the caller; this draws the light passes of one phase.
     void lightPasses(bool translucent);
+    // Additive blending without depth writes, and the wireframe overlay when
+    // it is switched on: what every light phase starts from.
+    void beginLightPasses(const Config* config);
     void drawWireframe();
+    void drawParticles();
     void drawWater();
     // The subsets of every drawable object that pass `translucent` and the
     // light reach test, through material pass `passName`.
@@ -162,6 +167,11 @@ private:
                      float lightRadius);
     void drawLevel(const std::string& passName, int kind, const Vec3* lightPosition, float lightRadius);
     void drawCasters(const Vec3& lightPosition, float lightRadius);
+    // Pushes the modelview with a drawable object's placement and extracts
+    // the frustum in its coordinates. False, with the matrix popped again,
+    // when the object is null, not drawable, outside the view, or (with a
+    // light) out of the light's reach.
+    bool beginObject(Object* object, const Vec3* lightPosition, float lightRadius, Mat4& transform, Mat4& clip);
     void finishTargetPass();
     void windowViewport();
 

@@ -42,19 +42,9 @@ private:
 void Renderer::drawCasters(const Vec3& position, float lightRadius)
 {
     for (Object* object : objects) {
-        if (!object || !object->isDrawable())
+        Mat4 transform, clip;
+        if (!beginObject(object, &position, lightRadius, transform, clip))
             continue;
-        const Mat4 transform = object->getTransform();
-        glPushMatrix();
-        glMultMatrixf(transform.data());
-        const Mat4 clip = currentMvpMatrix();
-        frustum_.extract(clip);
-        const float radius = object->getRadius();
-        if (!frustum_.sphereInside(object->getCenter(), radius) ||
-            radius + lightRadius < length(position - getTranslation(transform))) {
-            glPopMatrix();
-            continue;
-        }
         // Every subset with a material casts, translucent or not.
         for (int j = 0; j < object->getNumSubsets(); ++j) {
             if (!object->getSubsetMaterial(j))
@@ -75,11 +65,7 @@ void Renderer::omniShadowPass(LightOmni* light)
 {
     if (!light->visible || !light->castShadows || !shadowsOn())
         return;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadMatrixf(perspectiveMatrix(90, 1, 1, light->radius).data());
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    pushMatrices(perspectiveMatrix(90, 1, 1, light->radius));
     lightInvRadius = 1.0f / light->radius;
     lightPosition = light->position;
 
@@ -92,11 +78,7 @@ void Renderer::omniShadowPass(LightOmni* light)
         drawCasters(light->position, light->radius);
         finishTargetPass();
     }
-
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popMatrices();
 }
 
 void Renderer::spotShadowPass(LightSpot* light)
@@ -105,11 +87,7 @@ void Renderer::spotShadowPass(LightSpot* light)
         return;
     lightInvRadius = 1.0f / light->radius;
     lightPosition = light->position;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadMatrixf(perspectiveMatrix(light->angle, 1, 1, light->radius).data());
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    pushMatrices(perspectiveMatrix(light->angle, 1, 1, light->radius));
     glLoadMatrixf(lookAtMatrix(light->position, light->position + light->direction, Vec3(0, 1, 0)).data());
 
     {
@@ -120,11 +98,7 @@ void Renderer::spotShadowPass(LightSpot* light)
     }
     drawCasters(light->position, light->radius);
     finishTargetPass();
-
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popMatrices();
 }
 
 } // namespace QELEngine

@@ -26,12 +26,7 @@ GLTexture* createShadowMap(GLenum target, int size)
     const void* faces[6];
     std::fill(faces, faces + 6, white.data());
     GLTexture* map = GLTexture::create(RGBA8, size, size, 1, target, faces);
-    map->minFilter = map->magFilter = GL_NEAREST;
-    glBindTexture(target, map->id);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(target, GL_GENERATE_MIPMAP, GL_FALSE);
-    glBindTexture(target, 0);
+    setFilter(map, GL_NEAREST, GL_NEAREST);
     setClampToEdge(map);
     return map;
 }
@@ -56,21 +51,9 @@ GLTexture* createSpotDisc()
     GLTexture* disc = GLTexture::create(RGB8, size, size, 1, GL_TEXTURE_2D, &face);
     // No mipmaps: where the projection stretches the image without bound,
     // near the light's own plane, a coarse level would spill light around.
-    disc->minFilter = GL_LINEAR;
-    glBindTexture(GL_TEXTURE_2D, disc->id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    setFilter(disc, GL_LINEAR, GL_LINEAR);
     setClampToEdge(disc);
     return disc;
-}
-
-void destroy(GLTexture*& texture)
-{
-    if (!texture)
-        return;
-    texture->release();
-    delete texture;
-    texture = nullptr;
 }
 
 } // namespace
@@ -82,7 +65,7 @@ LightOmni::LightOmni()
 
 LightOmni::~LightOmni()
 {
-    destroy(shadowMap);
+    deleteTexture(shadowMap);
 }
 
 LightSpot::LightSpot()
@@ -93,8 +76,8 @@ LightSpot::LightSpot()
 
 LightSpot::~LightSpot()
 {
-    destroy(shadowMap);
-    destroy(spotMap);
+    deleteTexture(shadowMap);
+    deleteTexture(spotMap);
 }
 
 } // namespace QELEngine

@@ -160,11 +160,29 @@ void parseLine(const std::string& line, MaterialPass& pass)
 Material::Material(const std::string& name)
 {
     const std::string path = "data/materials/" + name;
-    FILE* file = openForReading(path, "r");
+    // Held by an owner: a shader or texture named inside can end the read
+    // in a fatal error while the file is open.
+    const FilePtr file(openForReading(path, "r"));
     if (!file)
         fatalError("Material::Material() error: material file '" + path + "' not found");
-    while (!std::feof(file)) {
+    read(file.get(), path);
+}
+
+void Material::read(FILE* file, const std::string& path)
+{
+    int lineNumber = 0;
+    auto next = [&] {
         std::string line = readLine(file);
+        ++lineNumber;
+        // A name cut at a NUL byte opens another file than the cache key
+        // names, so every different tail after it would load that file again.
+        if (line.find('\0') != std::string::npos)
+            fatalError("Material::Material() error: material file '" + path + "' line " + intToString(lineNumber) +
+                       " holds a NUL byte");
+        return line;
+    };
+    while (!std::feof(file)) {
+        std::string line = next();
         if (getWord(line, 1) != "pass")
             continue;
         passes.emplace_back();
@@ -172,13 +190,12 @@ Material::Material(const std::string& name)
         pass.name = getWord(line, 2);
         // The block runs up to and including a line "}" or to the end of the file.
         while (getWord(line, 1) != "}" && !std::feof(file)) {
-            line = readLine(file);
+            line = next();
             if (line.compare(0, 2, "//") == 0)
                 continue;
             parseLine(line, pass);
         }
     }
-    std::fclose(file);
 }
 
 } // namespace QELEngine

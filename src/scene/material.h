@@ -7,6 +7,7 @@
 #include "math/vector.h"
 #include "scene/scene_values.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ public:
     // Reads "data/materials/" + name; a missing file is fatal. Shaders and
     // textures are fetched through the resource cache as their lines are read.
     explicit Material(const std::string& name);
+    // A material without passes, for read().
+    Material() = default;
+    // Appends the passes of an open material stream, as the constructor
+    // does after opening the file; `path` names the file in messages. A
+    // line that holds a NUL byte is fatal.
+    void read(FILE* file, const std::string& path);
 
     // Makes the last pass named `passName` current: binds its program,
     // loads its uniforms, binds its textures to units 0, 1, ... (2D first,

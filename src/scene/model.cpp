@@ -143,12 +143,20 @@ bool Model::read(const std::string& fileName)
 {
     if (getExtension(fileName) != "qmdl")
         return false;
-    FILE* file = openForReading(fileName, "r");
-    if (!file)
-        fatalError("Model::Model() error: object file '" + fileName + "' not found");
-    ModelReader in(fileName, readWholeFile(file));
-    std::fclose(file);
+    std::string text;
+    {
+        const FilePtr file(openForReading(fileName, "r"));
+        if (!file)
+            fatalError("Model::Model() error: object file '" + fileName + "' not found");
+        text = readWholeFile(file.get());
+    }
+    readText(fileName, std::move(text));
+    return true;
+}
 
+void Model::readText(const std::string& fileName, std::string text)
+{
+    ModelReader in(fileName, std::move(text));
     in.word(0, "a header word");
     // Smallest encodings: a subset block "subset a num_vertices 0 num_faces 0"
     // and more, a vertex line of eight one-digit numbers, a face of three.
@@ -188,7 +196,6 @@ bool Model::read(const std::string& fileName)
             subset.indices[i] = static_cast<unsigned int>(index);
         }
     }
-    return true;
 }
 
 void Model::computeTangentSpace()

@@ -66,6 +66,9 @@ public:
     // benchmarks can run and time them one by one. read() returns false (and
     // reads nothing) for a name whose extension is not "qmdl".
     bool read(const std::string& fileName);
+    // Reads the subsets from `text`, the content of `fileName` (named in
+    // messages), as read() does after opening the file.
+    void readText(const std::string& fileName, std::string text);
     // Smooth normals (file normals plus area-weighted face normals) and
     // per-vertex tangents and binormals.
     void computeTangentSpace();

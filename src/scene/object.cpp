@@ -8,17 +8,12 @@
 #include "scene/model.h"
 #include "scene/resource_manager.h"
 
-#include <memory>
 
 namespace QELEngine {
 
 namespace {
 
 const Vec3 kNoBound;
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
 
 } // namespace
 
@@ -27,6 +22,11 @@ std::vector<MaterialAssignment> readMaterialList(FILE* file, const std::string& 
     std::vector<MaterialAssignment> list;
     for (int lineNumber = 1; !std::feof(file); ++lineNumber) {
         const std::string line = readLine(file);
+        // A material name cut at a NUL byte would open another file than
+        // the cache key names, loading it again for every different tail.
+        if (line.find('\0') != std::string::npos)
+            fatalError("ObjectMesh::setMaterialList() error: material list file '" + fileName + "' line " +
+                       intToString(lineNumber) + " holds a NUL byte");
         // Every text file ends with a line break, which leaves an empty
         // last line; blank lines assign nothing.
         if (line.find_first_not_of(" \t\r") == std::string::npos)
@@ -63,7 +63,7 @@ void ObjectMesh::setMaterial(const std::string& materialName, const std::string&
 
 void ObjectMesh::setMaterialList(const std::string& fileName)
 {
-    std::unique_ptr<FILE, FileCloser> file(openForReading("data/meshes/" + fileName, "r"));
+    FilePtr file(openForReading("data/meshes/" + fileName, "r"));
     if (!file)
         fatalError("ObjectMesh::setMaterialList() error: material list file '" + fileName + "' not found");
     const std::vector<MaterialAssignment> list = readMaterialList(file.get(), fileName);

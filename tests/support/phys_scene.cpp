@@ -14,11 +14,23 @@ PhysScene::PhysScene()
     system->update(1);
 }
 
+PhysScene::~PhysScene()
+{
+    delete system;
+}
+
 PhysBody* PhysScene::addFloor(float halfSize, float y)
 {
     const float h = halfSize;
     const Vec3 corners[6] = {{-h, y, -h}, {-h, y, h}, {h, y, h}, {-h, y, -h}, {h, y, h}, {h, y, -h}};
     return PhysBody::createTree(corners, 6);
+}
+
+PhysBody* PhysScene::addBoxFloor(float halfSize, float y)
+{
+    PhysBody* floor = PhysBody::createBox({2 * halfSize, 10, 2 * halfSize}, 0);
+    place(floor, {0, y - 5, 0});
+    return floor;
 }
 
 void PhysScene::step(int count)

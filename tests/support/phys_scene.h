@@ -12,9 +12,16 @@ namespace QELTest {
 class PhysScene {
 public:
     PhysScene();
+    // The world and its bodies go with the scene, so that a test can build
+    // several worlds in turn.
+    ~PhysScene();
+    PhysScene(const PhysScene&) = delete;
+    PhysScene& operator=(const PhysScene&) = delete;
 
     // A floor of two triangles spanning ±halfSize in x and z at height y.
     QELEngine::PhysBody* addFloor(float halfSize = 200, float y = 0);
+    // The same floor as the top face of a static box 10 units thick.
+    QELEngine::PhysBody* addBoxFloor(float halfSize = 200, float y = 0);
     // Bodies in `falling` get `gravity` before every step, as the renderer
     // gives it once per frame.
     void addFalling(QELEngine::PhysBody* body) { falling_.push_back(body); }

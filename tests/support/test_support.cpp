@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include "core/engine.h"
+#include "core/log.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,39 @@ int shell(const std::string& command, std::string* output)
     if (output)
         *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+struct FatalErrorThrown {
+    std::string message;
+};
+[[noreturn]] void throwFatalError(const std::string& message)
+{
+    throw FatalErrorThrown{message};
+}
+} // namespace
+
+std::string fatalErrorOf(const std::function<void()>& body)
+{
+    const QELEngine::FatalErrorHandler previous = QELEngine::setFatalErrorHandler(throwFatalError);
+    std::string message;
+    try {
+        body();
+    } catch (const FatalErrorThrown& fatal) {
+        message = fatal.message;
+    }
+    QELEngine::setFatalErrorHandler(previous);
+    return message;
+}
+
+int openFileCount()
+{
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
 }
 
 bool haveDisplay()

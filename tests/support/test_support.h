@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the test programs.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,16 @@ int shell(const std::string& command, std::string* output = nullptr);
 
 // Whether an X display is available; GL and window tests need one.
 bool haveDisplay();
+
+// Runs `body` with fatal errors returning here instead of ending the
+// process: the message of the fatal error that ended it, or "" when it ran
+// to its end. Unlike a death test it runs in this process, so under the
+// sanitizers the way out of a reader is checked for leaks too.
+std::string fatalErrorOf(const std::function<void()>& body);
+
+// Number of file descriptors this process has open: a reader left through a
+// fatal error must not keep its file.
+int openFileCount();
 
 } // namespace QELTest
 
