@@ -10,9 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -66,29 +64,19 @@ std::string logText(const DemoRun& demo)
 
 } // namespace
 
-// The level's model is replaced by a pipe, so the set-up stops on it until
-// the test writes the model: the window must show the loading screen then,
-// before any frame of the main loop.
+// The set-up is held where it opens the level's model, until the test lets
+// it go on: the window must show the loading screen then, before any frame
+// of the main loop.
 TEST(Demo, ShowsTheLoadingScreenThenRunsFrames)
 {
     QEL_REQUIRE_DISPLAY();
     DemoRun::Options options;
     options.width = 480;
     options.height = 360;
+    options.holdOpen = "data/meshes/sponza.qmdl";
     DemoRun demo(options);
-    const std::string level = demo.directory().path() + "/data/meshes/sponza.qmdl";
-    fs::remove(level);
-    ASSERT_EQ(mkfifo(level.c_str(), 0600), 0);
     ASSERT_TRUE(demo.start());
-
-    // Opening the pipe for writing succeeds once the program waits on it.
-    int pipe = -1;
-    for (int i = 0; i < 6000 && pipe < 0 && demo.running(); ++i) {
-        pipe = open(level.c_str(), O_WRONLY | O_NONBLOCK);
-        if (pipe < 0)
-            usleep(10000);
-    }
-    ASSERT_GE(pipe, 0) << "the demo never started loading the level; log:\n" << logText(demo);
+    ASSERT_TRUE(demo.waitUntilHeld()) << "the demo never started loading the level";
 
     const Image loading = demo.capture();
     ASSERT_EQ(loading.width, 480);
@@ -119,15 +107,8 @@ TEST(Demo, ShowsTheLoadingScreenThenRunsFrames)
     EXPECT_EQ(log[1], "");
     EXPECT_EQ(creationBlocks(log), expected) << logText(demo);
 
-    // Let the set-up go on: the model goes through the pipe.
-    fcntl(pipe, F_SETFL, 0);
-    const std::string model = readFile(std::string(QEL_SOURCE_DIR) + "/data/meshes/sponza.qmdl");
-    for (size_t done = 0; done < model.size();) {
-        const ssize_t n = write(pipe, model.data() + done, model.size() - done);
-        ASSERT_GT(n, 0) << "the demo stopped reading the level";
-        done += static_cast<size_t>(n);
-    }
-    close(pipe);
+    // Let the set-up go on.
+    demo.release();
 
     ASSERT_TRUE(demo.waitUntilRunning());
     const int rate = readFrameRateLabel(demo.capture());

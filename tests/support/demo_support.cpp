@@ -147,6 +147,16 @@ DemoRun::DemoRun(const Options& options) : width_(options.width), height_(option
         dir_.write("alsoft.conf", "[general]\ndrivers = wave\n[wave]\nfile = " + options.soundFile + "\n");
         environment_ = {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + dir_.path() + "/alsoft.conf"};
     }
+    if (!options.holdOpen.empty()) {
+        environment_.push_back(std::string("LD_PRELOAD=") + QEL_HOLD_OPEN_LIBRARY);
+        environment_.push_back("QEL_HOLD_OPEN=" + options.holdOpen);
+        environment_.push_back("QEL_HOLD_RELEASE=" + dir_.path() + "/hold_release");
+        // A sanitized program wants its runtime first; the preloaded library
+        // comes before it and is harmless.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        environment_.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                               "verify_asan_link_order=0");
+    }
 }
 
 DemoRun::~DemoRun()
@@ -174,6 +184,26 @@ testing::AssertionResult DemoRun::start()
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return testing::AssertionSuccess();
+}
+
+testing::AssertionResult DemoRun::waitUntilHeld()
+{
+    const std::string waiting = dir_.path() + "/hold_release.waiting";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (access(waiting.c_str(), F_OK) != 0) {
+        if (!running())
+            return testing::AssertionFailure() << "the demo ended before it was held; log:\n"
+                                               << readFile(dir_.path() + "/" + QELEngine::kLogFileName);
+        if (std::chrono::steady_clock::now() > deadline)
+            return testing::AssertionFailure() << "the demo never opened the held file";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return testing::AssertionSuccess();
+}
+
+void DemoRun::release()
+{
+    dir_.write("hold_release", "");
 }
 
 testing::AssertionResult DemoRun::waitUntilRunning()

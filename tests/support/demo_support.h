@@ -36,6 +36,9 @@ public:
         // When set, what the program plays is written to this WAV file by
         // OpenAL Soft's wave backend instead of going to the null device.
         std::string soundFile;
+        // When set, the program's opening of this file (its name as the
+        // program gives it) waits until release() is called.
+        std::string holdOpen;
     };
     DemoRun() : DemoRun(Options()) {}
     explicit DemoRun(const Options& options);
@@ -44,6 +47,10 @@ public:
     const TempDir& directory() const { return dir_; }
     // Launches the program and waits for its window, then gives it the keyboard.
     testing::AssertionResult start();
+    // Waits until the program is held at opening Options::holdOpen.
+    testing::AssertionResult waitUntilHeld();
+    // Lets a held program go on.
+    void release();
     // Waits until the main loop runs: the frame-rate label shows a number.
     testing::AssertionResult waitUntilRunning();
     // Waits for `count` frames presented after the call.
