@@ -97,6 +97,26 @@ void BM_SettingsWindow(benchmark::State& state)
 }
 BENCHMARK(BM_SettingsWindow);
 
+// The settings window's frame alone: one blended, textured quad over the
+// same pixels. Its time is what filling those pixels costs on this driver,
+// whatever draws them; the whole window's time above it is its widgets'.
+void BM_WindowFrameOnly(benchmark::State& state)
+{
+    GUISystem* gui = startGui();
+    WidgetWindow window;
+    window.setVisible(true);
+    window.setPosition(500, 300);
+    gui->widgets = {&window};
+    gui->render();
+    glFinish();
+    for (auto _ : state) {
+        gui->render();
+        glFinish();
+    }
+    gui->widgets.clear();
+}
+BENCHMARK(BM_WindowFrameOnly);
+
 } // namespace
 
 int main(int argc, char** argv)
