@@ -37,6 +37,20 @@ GUISystem* startGui()
     return gui;
 }
 
+// Draws the GUI's widgets once per iteration, each frame finished by the
+// driver, then takes them away. The first frame compiles the rasteriser's
+// shader variants; that is start-up cost, not a frame's.
+void renderFrames(benchmark::State& state, GUISystem* gui)
+{
+    gui->render();
+    glFinish();
+    for (auto _ : state) {
+        gui->render();
+        glFinish();
+    }
+    gui->widgets.clear();
+}
+
 void BM_DrawText(benchmark::State& state)
 {
     GUISystem* gui = startGui();
@@ -84,16 +98,7 @@ void BM_SettingsWindow(benchmark::State& state)
     window.addChild(&exitButton);
     exitButton.setPosition(300, 250);
     gui->widgets = {&fps, &window};
-    // The first frame compiles the rasteriser's shader variants; that is
-    // start-up cost, not a frame's.
-    gui->render();
-    glFinish();
-
-    for (auto _ : state) {
-        gui->render();
-        glFinish();
-    }
-    gui->widgets.clear();
+    renderFrames(state, gui);
 }
 BENCHMARK(BM_SettingsWindow);
 
@@ -107,13 +112,7 @@ void BM_WindowFrameOnly(benchmark::State& state)
     window.setVisible(true);
     window.setPosition(500, 300);
     gui->widgets = {&window};
-    gui->render();
-    glFinish();
-    for (auto _ : state) {
-        gui->render();
-        glFinish();
-    }
-    gui->widgets.clear();
+    renderFrames(state, gui);
 }
 BENCHMARK(BM_WindowFrameOnly);
 

@@ -26,20 +26,19 @@ static void holdIfNamed(const char* path)
         usleep(10000);
 }
 
-FILE* fopen(const char* path, const char* mode)
+static FILE* openAfterHold(const char* symbol, const char* path, const char* mode)
 {
-    static FILE* (*next)(const char*, const char*);
-    if (!next)
-        next = (FILE * (*)(const char*, const char*)) dlsym(RTLD_NEXT, "fopen");
+    FILE* (*next)(const char*, const char*) = (FILE * (*)(const char*, const char*)) dlsym(RTLD_NEXT, symbol);
     holdIfNamed(path);
     return next(path, mode);
 }
 
+FILE* fopen(const char* path, const char* mode)
+{
+    return openAfterHold("fopen", path, mode);
+}
+
 FILE* fopen64(const char* path, const char* mode)
 {
-    static FILE* (*next)(const char*, const char*);
-    if (!next)
-        next = (FILE * (*)(const char*, const char*)) dlsym(RTLD_NEXT, "fopen64");
-    holdIfNamed(path);
-    return next(path, mode);
+    return openAfterHold("fopen64", path, mode);
 }
