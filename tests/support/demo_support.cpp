@@ -147,16 +147,21 @@ DemoRun::DemoRun(const Options& options) : width_(options.width), height_(option
         dir_.write("alsoft.conf", "[general]\ndrivers = wave\n[wave]\nfile = " + options.soundFile + "\n");
         environment_ = {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + dir_.path() + "/alsoft.conf"};
     }
+    std::string sanitizerOptions;
     if (!options.holdOpen.empty()) {
         environment_.push_back(std::string("LD_PRELOAD=") + QEL_HOLD_OPEN_LIBRARY);
         environment_.push_back("QEL_HOLD_OPEN=" + options.holdOpen);
         environment_.push_back("QEL_HOLD_RELEASE=" + dir_.path() + "/hold_release");
         // A sanitized program wants its runtime first; the preloaded library
         // comes before it and is harmless.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        environment_.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                               "verify_asan_link_order=0");
+        sanitizerOptions += ":verify_asan_link_order=0";
     }
+    if (!options.checkLeaks)
+        sanitizerOptions += ":detect_leaks=0";
+    // Only the sanitized run sets ASAN_OPTIONS: elsewhere these mean nothing.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    if (asan && !sanitizerOptions.empty())
+        environment_.push_back(std::string("ASAN_OPTIONS=") + asan + sanitizerOptions);
 }
 
 DemoRun::~DemoRun()

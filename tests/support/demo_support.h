@@ -39,6 +39,8 @@ public:
         // When set, the program's opening of this file (its name as the
         // program gives it) waits until release() is called.
         std::string holdOpen;
+        // Whether a sanitized program's leak check at exit may fail the run.
+        bool checkLeaks = true;
     };
     DemoRun() : DemoRun(Options()) {}
     explicit DemoRun(const Options& options);
