@@ -16,6 +16,7 @@
 // with two visible faces in one plane.
 #include "content/mesh.h"
 #include "content/shapes.h"
+#include "content/text_file.h"
 
 #include <cmath>
 #include <cstdio>
@@ -318,13 +319,7 @@ bool writeMaterialList(const std::string& path)
     std::string text;
     for (const auto& entry : kMaterials)
         text += std::string(text.empty() ? "" : "\n") + entry[0] + " = " + entry[1];
-    FILE* file = std::fopen(path.c_str(), "wb");
-    const bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file && std::fclose(file) != 0)
-        return false;
-    if (!ok)
-        std::fprintf(stderr, "cannot write '%s'\n", path.c_str());
-    return ok;
+    return content::writeTextFile(path, text);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 // tile and the noise is TileNoise. Colours are made in [0, 1] from base
 // colours, per-block variation and several scales of noise.
 #include "content/image.h"
+#include "content/text_file.h"
 
 #include <cmath>
 #include <cstdio>
@@ -281,14 +282,14 @@ bool writeSmoke(const std::string& dir)
 bool writeMaterial(const std::string& dir, const std::string& name, const std::string& diffuse, float specular,
                    int power, bool translucent)
 {
-    char spec[96];
-    std::snprintf(spec, sizeof spec, "vec3 specularColor = %g %g %g\nfloat specularPower = %d\n", specular, specular,
-                  specular, power);
+    char specularLines[96];
+    std::snprintf(specularLines, sizeof specularLines, "vec3 specularColor = %g %g %g\nfloat specularPower = %d\n",
+                  specular, specular, specular, power);
     const std::string height = name + "_height.png";
     const std::string maps = "sampler2D diffuseMap = " + diffuse + "\nsampler2D normalMap = normal_map() " + height + "\n";
     const std::string placed = "mat4 mvp = scene::mvp\nmat4 world = scene::world\n";
     const std::string lit = "vec3 lightColor = scene::light_color\nvec3 viewPosition = scene::view_position\n" +
-                            std::string(spec);
+                            std::string(specularLines);
     const std::string point = "vec3 lightPosition = scene::light_position\nfloat lightInvRadius = scene::light_iradius\n";
     std::string text;
     text += "pass Ambient\n{\nshader = lit_ambient.glsl\n";
@@ -304,13 +305,7 @@ bool writeMaterial(const std::string& dir, const std::string& name, const std::s
     text += "pass LightDirect\n{\nshader = lit_direct.glsl\n" + maps + placed +
             "vec3 lightDirection = scene::light_direction\n" + lit + "}\n";
     const std::string path = dir + "/materials/" + name + ".qmtr";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    const bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file && std::fclose(file) != 0)
-        return false;
-    if (!ok)
-        std::fprintf(stderr, "cannot write '%s'\n", path.c_str());
-    return ok;
+    return content::writeTextFile(path, text);
 }
 
 struct Kind {

@@ -1,4 +1,5 @@
 #include "content/mesh.h"
+#include "content/text_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -94,14 +95,7 @@ bool Mesh::write(const std::string& path) const
         for (const auto& t : s.triangles)
             out += std::to_string(t[0]) + " " + std::to_string(t[1]) + " " + std::to_string(t[2]) + "\n";
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fwrite(out.data(), 1, out.size(), file) != out.size()) {
-        std::fprintf(stderr, "cannot write '%s'\n", path.c_str());
-        if (file)
-            std::fclose(file);
-        return false;
-    }
-    return std::fclose(file) == 0;
+    return writeTextFile(path, out);
 }
 
 } // namespace content
