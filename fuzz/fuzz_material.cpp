@@ -91,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Material material;
     if (!QELFuzz::survivesFatalErrors([&] { material.read(input.get(), "data/materials/fuzz.qmtr"); }))
         return 0;
+    // A file that reads without an error has at least one whole pass.
+    if (material.passes.empty())
+        std::abort();
     for (const MaterialPass& pass : material.passes) {
         material.bindPass(pass.name);
         material.unbindPass();

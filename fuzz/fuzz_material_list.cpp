@@ -1,7 +1,7 @@
 // The ".qmtrlst" material list reader. What it hands on becomes material
 // names, cache keys and file names, so every assignment must name a
-// material and neither name may hold a NUL byte; the target aborts if one
-// does. Applying the names (the cache, the material reader) is the material
+// material and neither name may hold a NUL byte, and a list read without
+// an error must assign something; the target aborts if not. Applying the names (the cache, the material reader) is the material
 // target's ground.
 #include "scene/object.h"
 #include "support/fuzz_support.h"
@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<MaterialAssignment> list;
     if (!QELFuzz::survivesFatalErrors([&] { list = readMaterialList(input.get(), "fuzz.qmtrlst"); }))
         return 0;
+    if (list.empty())
+        std::abort();
     for (const MaterialAssignment& assignment : list)
         if (assignment.subset.empty() || assignment.material.empty() ||
             assignment.subset.find('\0') != std::string::npos || assignment.material.find('\0') != std::string::npos)

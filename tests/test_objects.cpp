@@ -121,6 +121,41 @@ TEST_F(ObjectTest, BadMaterialListsAreFatalAndNameTheFile)
                 "Model::Model\\(\\) error: object file 'data/meshes/missing.qmdl' not found");
 }
 
+// A list that assigns nothing left the whole model undrawn without a word.
+TEST_F(ObjectTest, MaterialListWithoutAssignmentIsFatal)
+{
+    for (const char* text : {"", "\n", "\n  \n\t\n", "\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        dir.write("data/meshes/empty.qmtrlst", text);
+        ObjectMesh object("two.qmdl");
+        EXPECT_EQ(QELTest::fatalErrorOf([&] { object.setMaterialList("empty.qmtrlst"); }),
+                  "ObjectMesh::setMaterialList() error: material list file 'empty.qmtrlst' holds no assignment");
+        EXPECT_EQ(object.getSubsetMaterial(0), nullptr);
+    }
+}
+
+// A subset name the model does not have still gives subset 0 the material,
+// but the log says which line of which list named it.
+TEST_F(ObjectTest, MaterialListLineNamingNoSubsetIsLogged)
+{
+    dir.write("data/meshes/typo.qmtrlst", "* = c.qmtr\nbox_top = a.qmtr\n\nflor = b.qmtr\nfloor = a.qmtr\nBOX_TOP = b.qmtr\n");
+    ObjectMesh object("two.qmdl");
+    object.setMaterialList("typo.qmtrlst");
+    EXPECT_EQ(object.getSubsetMaterial(0), material("b.qmtr")); // from the last line
+    EXPECT_EQ(object.getSubsetMaterial(1), material("a.qmtr"));
+    std::vector<std::string> warnings;
+    for (const std::string& line : QELTest::readLines("qel_log.txt"))
+        if (line.find("warning") != std::string::npos)
+            warnings.push_back(line);
+    const std::vector<std::string> expected = {
+        "ObjectMesh::setMaterialList() warning: material list file 'typo.qmtrlst' line 4: the model has no subset "
+        "'flor'; subset 0 gets 'b.qmtr'",
+        "ObjectMesh::setMaterialList() warning: material list file 'typo.qmtrlst' line 6: the model has no subset "
+        "'BOX_TOP'; subset 0 gets 'b.qmtr'",
+    };
+    EXPECT_EQ(warnings, expected);
+}
+
 TEST_F(ObjectTest, ReadMaterialListReadsFromAnyStream)
 {
     char text[] = "floor sep a.qmtr\n\n* = b.qmtr";

@@ -173,6 +173,14 @@ TEST_F(ShaderTest, FatalErrorLeavesNoObjectOrFileBehind)
         {"link", "[GLSL_VERTEX_SHADER]\nvarying vec4 v;\nvoid main() { v = vec4(1.0); gl_Position = ftransform(); }\n"
                  "[GLSL_FRAGMENT_SHADER]\nvarying vec3 v;\nvoid main() { gl_FragColor = vec4(v, 1.0); }\n",
          "' shader linking error: "},
+        // Nothing to compile: an empty file, or another file named by mistake.
+        {"empty", "", "' holds no [GLSL_VERTEX_SHADER] or [GLSL_FRAGMENT_SHADER] section"},
+        {"a material file", "pass Ambient\n{\nshader = bad.glsl\n}\n",
+         "' holds no [GLSL_VERTEX_SHADER] or [GLSL_FRAGMENT_SHADER] section"},
+        {"headers not alone on their lines or in another case",
+         std::string("[GLSL_VERTEX_SHADER] \n") + kVertex + " [GLSL_FRAGMENT_SHADER]\n[glsl_fragment_shader]\n" +
+             kFragment,
+         "' holds no [GLSL_VERTEX_SHADER] or [GLSL_FRAGMENT_SHADER] section"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

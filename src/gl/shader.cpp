@@ -80,6 +80,11 @@ void GLShader::build(const std::string& fileName, const std::string& prelude)
             fatalError(errorStart + " was not found");
         sections = readShaderSections(file.get());
     }
+    // Without a section the driver links an empty program (or refuses it
+    // with a log that names no file): an empty file, or some other file
+    // given by mistake, would draw with fixed-function state.
+    if (sections.empty())
+        fatalError(errorStart + " holds no [GLSL_VERTEX_SHADER] or [GLSL_FRAGMENT_SHADER] section");
 
     // Each section compiles in file order, so a vertex error is reported
     // before a later fragment section is looked at. A later section of a

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace QELEngine {
 
@@ -155,6 +156,58 @@ void parseLine(const std::string& line, MaterialPass& pass)
     }
 }
 
+// Words a keyword line needs before its values can be taken by number. A
+// value word that begins with "scene::" stands alone: it is a scene value,
+// or (under a type that does not accept it) a constant read as 0, as it
+// has always been.
+struct LineShape {
+    const char* keyword;
+    int words;
+    const char* form;
+};
+const LineShape kLineShapes[] = {
+    {"cast_shadows", 3, "cast_shadows = N"},
+    {"recieve_shadows", 3, "recieve_shadows = N"},
+    {"blending", 4, "blending = SRC DST"},
+    {"alpha_test", 4, "alpha_test = FUNC REF"},
+    {"shader", 3, "shader = FILE"},
+    {"sampler2D", 4, "sampler2D NAME = FILE"},
+    {"samplerCube", 4, "samplerCube NAME = PATTERN"},
+    {"float", 4, "float NAME = X"},
+    {"vec2", 5, "vec2 NAME = X Y"},
+    {"vec3", 6, "vec3 NAME = X Y Z"},
+    {"vec4", 7, "vec4 NAME = X Y Z W"},
+    {"mat4", 19, "mat4 NAME = sixteen numbers, row by row"},
+};
+
+// What is missing from a line inside a pass block; "" when it has every word
+// its keyword takes (or is no keyword line at all, which has no effect).
+std::string checkLineShape(const std::string& line)
+{
+    const std::string keyword = getWord(line, 1);
+    for (const LineShape& shape : kLineShapes) {
+        if (keyword != shape.keyword)
+            continue;
+        int words = shape.words;
+        const char* form = shape.form;
+        const std::string value = getWord(line, 4);
+        if (keyword == "sampler2D" && value == "normal_map()") {
+            words = 5;
+            form = "sampler2D NAME = normal_map() HEIGHTFILE";
+        } else if (words > 4 && value.compare(0, 7, "scene::") == 0) {
+            words = 4;
+        }
+        if (!getWord(line, words).empty())
+            return "";
+        int have = 0;
+        while (have < words && !getWord(line, have + 1).empty())
+            ++have;
+        return "'" + keyword + "' needs " + intToString(words) + " words, as in '" + form + "', but has " +
+               intToString(have);
+    }
+    return "";
+}
+
 } // namespace
 
 Material::Material(const std::string& name)
@@ -170,31 +223,70 @@ Material::Material(const std::string& name)
 
 void Material::read(FILE* file, const std::string& path)
 {
-    int lineNumber = 0;
-    auto next = [&] {
-        std::string line = readLine(file);
-        ++lineNumber;
+    const std::string where = "Material::Material() error: material file '" + path + "'";
+    auto fail = [&where](size_t index, const std::string& what) {
+        fatalError(where + " line " + intToString(static_cast<int>(index) + 1) + ": " + what);
+    };
+
+    // The whole file is read and its shape checked before any line is
+    // applied: a file cut short must be reported against itself, not
+    // against the shader or image that its cut last word fails to name.
+    std::vector<std::string> lines;
+    while (!std::feof(file)) {
+        lines.push_back(readLine(file));
         // A name cut at a NUL byte opens another file than the cache key
         // names, so every different tail after it would load that file again.
-        if (line.find('\0') != std::string::npos)
-            fatalError("Material::Material() error: material file '" + path + "' line " + intToString(lineNumber) +
-                       " holds a NUL byte");
-        return line;
+        if (lines.back().find('\0') != std::string::npos)
+            fatalError(where + " line " + intToString(static_cast<int>(lines.size())) + " holds a NUL byte");
+    }
+
+    struct Block {
+        size_t header;              // index of the "pass" line
+        std::vector<size_t> body;   // indices of the lines to apply
     };
-    while (!std::feof(file)) {
-        std::string line = next();
-        if (getWord(line, 1) != "pass")
+    std::vector<Block> blocks;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (getWord(lines[i], 1) != "pass")
             continue;
-        passes.emplace_back();
-        MaterialPass& pass = passes.back();
-        pass.name = getWord(line, 2);
-        // The block runs up to and including a line "}" or to the end of the file.
-        while (getWord(line, 1) != "}" && !std::feof(file)) {
-            line = next();
+        const std::string name = getWord(lines[i], 2);
+        if (name.empty())
+            fail(i, "'pass' names no pass");
+        Block block{i, {}};
+        bool closed = false;
+        // The block runs up to and including a line "}"; only that line
+        // shows that the pass was read whole.
+        while (!closed && ++i < lines.size()) {
+            const std::string& line = lines[i];
             if (line.compare(0, 2, "//") == 0)
                 continue;
-            parseLine(line, pass);
+            const std::string keyword = getWord(line, 1);
+            if (keyword == "}") {
+                closed = true;
+            } else if (keyword == "pass") {
+                fail(i, "pass '" + getWord(line, 2) + "' begins inside pass '" + name + "' of line " +
+                            intToString(static_cast<int>(block.header) + 1) + ", which has no closing '}'");
+            } else {
+                const std::string shapeError = checkLineShape(line);
+                if (!shapeError.empty())
+                    fail(i, shapeError);
+                block.body.push_back(i);
+            }
         }
+        if (!closed)
+            fail(block.header, "pass '" + name + "' has no closing '}' before the end of the file");
+        blocks.push_back(std::move(block));
+    }
+    // A material without a pass draws nothing, or draws white where the
+    // renderer falls back; an empty or foreign file is no material.
+    if (blocks.empty())
+        fatalError(where + " holds no pass");
+
+    for (const Block& block : blocks) {
+        passes.emplace_back();
+        MaterialPass& pass = passes.back();
+        pass.name = getWord(lines[block.header], 2);
+        for (size_t index : block.body)
+            parseLine(lines[index], pass);
     }
 }
 

@@ -48,7 +48,7 @@ struct MaterialPass {
 
 // File format, line by line, words as getWord splits them; "sep" is a word
 // that is never examined:
-//   pass NAME            opens a block that runs to a line "}" or the file's end
+//   pass NAME            opens a block that runs to a line "}"
 //   // ...               comment (inside a block, first two characters)
 //   cast_shadows sep N | recieve_shadows sep N
 //   blending sep SRC DST | alpha_test sep FUNC REF
@@ -57,7 +57,10 @@ struct MaterialPass {
 //             scene::spot_map | normal_map() HEIGHTFILE
 //   samplerCube NAME sep PATTERN | scene::shadow_map
 //   float | vec2 | vec3 | vec4 | mat4 NAME sep VALUES... (or a scene:: name)
-// Lines that match no keyword are ignored.
+// Lines that match no keyword are ignored. A file without a pass, a block
+// without its "}", a "pass" line inside a block and a keyword line short of
+// the words it takes are fatal, naming the file and the line, before any
+// shader or texture is fetched.
 class Material {
 public:
     // Reads "data/materials/" + name; a missing file is fatal. Shaders and
@@ -67,7 +70,7 @@ public:
     Material() = default;
     // Appends the passes of an open material stream, as the constructor
     // does after opening the file; `path` names the file in messages. A
-    // line that holds a NUL byte is fatal.
+    // line that holds a NUL byte is fatal, and so is a malformed file (above).
     void read(FILE* file, const std::string& path);
 
     // Makes the last pass named `passName` current: binds its program,

@@ -31,12 +31,16 @@ std::vector<MaterialAssignment> readMaterialList(FILE* file, const std::string& 
         // last line; blank lines assign nothing.
         if (line.find_first_not_of(" \t\r") == std::string::npos)
             continue;
-        MaterialAssignment assignment{getWord(line, 1), getWord(line, 3)};
+        MaterialAssignment assignment{getWord(line, 1), getWord(line, 3), lineNumber};
         if (assignment.material.empty())
             fatalError("ObjectMesh::setMaterialList() error: material list file '" + fileName + "' line " +
                        intToString(lineNumber) + " names no material for subset '" + assignment.subset + "'");
         list.push_back(std::move(assignment));
     }
+    // An empty list leaves the whole model without materials: nothing of it
+    // would be drawn, and nothing would say why.
+    if (list.empty())
+        fatalError("ObjectMesh::setMaterialList() error: material list file '" + fileName + "' holds no assignment");
     return list;
 }
 
@@ -68,8 +72,23 @@ void ObjectMesh::setMaterialList(const std::string& fileName)
         fatalError("ObjectMesh::setMaterialList() error: material list file '" + fileName + "' not found");
     const std::vector<MaterialAssignment> list = readMaterialList(file.get(), fileName);
     file.reset();
-    for (const MaterialAssignment& assignment : list)
+    for (const MaterialAssignment& assignment : list) {
+        // Subset 0 still gets the material, as setMaterial does for any
+        // unknown name; a list is written by hand, so its typos are worth a line.
+        if (assignment.subset != "*" && !hasSubset(assignment.subset))
+            logMessage("ObjectMesh::setMaterialList() warning: material list file '" + fileName + "' line " +
+                       intToString(assignment.line) + ": the model has no subset '" + assignment.subset +
+                       "'; subset 0 gets '" + assignment.material + "'");
         setMaterial(assignment.material, assignment.subset);
+    }
+}
+
+bool ObjectMesh::hasSubset(const std::string& subsetName) const
+{
+    for (const ModelSubset& subset : model->subsets)
+        if (subset.name == subsetName)
+            return true;
+    return false;
 }
 
 void ObjectMesh::setBody(PhysBody* newBody)

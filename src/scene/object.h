@@ -45,12 +45,13 @@ public:
 struct MaterialAssignment {
     std::string subset;
     std::string material;
+    int line = 0; // where it stands in the list, for messages
 };
 
 // Reads a material list: one assignment per line, "SUBSET sep MATERIAL"
 // (word 2 is never examined). Lines that are empty or hold only blanks are
 // skipped; a line that names a subset but no material is fatal, naming
-// `fileName` and the line.
+// `fileName` and the line, and so is a list without any assignment.
 std::vector<MaterialAssignment> readMaterialList(FILE* file, const std::string& fileName);
 
 class ObjectMesh : public Object {
@@ -103,6 +104,7 @@ public:
 
 private:
     bool validSubset(int index) const;
+    bool hasSubset(const std::string& subsetName) const;
 };
 
 } // namespace QELEngine
