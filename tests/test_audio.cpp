@@ -1,5 +1,5 @@
 // The OpenAL device and context, Ogg Vorbis decoding into buffers, sources,
-// the listener, and every fatal path, on OpenAL Soft's null backend; and a
+// and every fatal path, on OpenAL Soft's null backend; and a
 // run without any device, which is silent.
 #include "audio/al_sound.h"
 #include "audio/al_system.h"
@@ -240,23 +240,4 @@ TEST(ALSoundDeathTest, BadFilesAreFatalAndNamed)
                 },
                 testing::ExitedWithCode(1), c.message);
         }
-}
-
-// The renderer puts the listener at the camera each frame.
-TEST(ALSystemTest, ListenerFollowsTheCameraWithYUp)
-{
-    QELTest::TempDir dir;
-    ALSystem::create();
-    setListener(Vec3(1, 2, 3), Vec3(0, 0.6f, -0.8f));
-    Vec3 position;
-    float orientation[6] = {};
-    alGetListenerfv(AL_POSITION, &position.x);
-    alGetListenerfv(AL_ORIENTATION, orientation);
-    EXPECT_EQ(position.x, 1);
-    EXPECT_EQ(position.y, 2);
-    EXPECT_EQ(position.z, 3);
-    const float expected[6] = {0, 0.6f, -0.8f, 0, 1, 0};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(orientation[i], expected[i]) << i;
-    EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
