@@ -1,5 +1,6 @@
 // The OpenAL device and context, Ogg Vorbis decoding into buffers, sources,
-// and every fatal path, on OpenAL Soft's null backend.
+// and every fatal path, on OpenAL Soft's null backend; and a
+// run without any device, which is silent.
 #include "audio/al_sound.h"
 #include "audio/al_system.h"
 #include "core/log.h"
@@ -12,6 +13,7 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -50,15 +52,69 @@ TEST(ALSystemTest, DestroyReleasesContextAndDevice)
     EXPECT_EQ(ALSystem::get(), nullptr);
 }
 
-TEST(ALSystemDeathTest, NoDeviceIsFatal)
+// A machine without a sound card: OpenAL opens no device, and the run goes
+// on silent. OpenAL Soft is told to trap on any AL error, which every AL
+// call without a context raises, so a sound operation that still reaches
+// OpenAL ends the test.
+TEST(ALSystemTest, NoDeviceRunsSilentAndEverySoundOperationIsANoOp)
 {
-    QELTest::TempDir dir;
-    EXPECT_EXIT(
-        {
-            setenv("ALSOFT_DRIVERS", "no-such-backend", 1);
-            ALSystem::create();
-        },
-        testing::ExitedWithCode(1), "ALSystem::create\\(\\) error: error while creating");
+    struct Case {
+        const char* name;
+        const char* drivers;
+        const char* config; // alsoft.conf text
+    } const cases[] = {
+        {"no backend at all", "no-such-backend", ""},
+        {"a backend that cannot open its device", "wave", "[wave]\nfile=/no/such/directory/out.wav\n"},
+    };
+    QELTest::TempDir dir; // the children's working directory too
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                std::remove("qel_log.txt"); // an earlier case's
+                dir.write("alsoft.conf", c.config);
+                setenv("ALSOFT_CONF", (dir.path() + "/alsoft.conf").c_str(), 1);
+                setenv("ALSOFT_DRIVERS", c.drivers, 1);
+                setenv("ALSOFT_TRAP_AL_ERROR", "true", 1);
+                ALSystem* as = ALSystem::create();
+                auto check = [](bool ok, const std::string& what) {
+                    if (!ok) {
+                        std::fprintf(stderr, "failed: %s\n", what.c_str());
+                        std::exit(2);
+                    }
+                };
+                check(as && ALSystem::create() == as, "one instance");
+                check(ALSystem::silent(), "silent");
+                check(!as->device && !as->context && !alcGetCurrentContext(), "no device or context");
+                const std::vector<std::string> lines = QELTest::readLines("qel_log.txt");
+                check(lines.size() == 7, "seven log lines");
+                check(lines[0] == "ALSystem::create()" && lines[1] == "{", "block opened");
+                check(lines[2] == "ALSystem::create() error: error while creating", "error line kept");
+                check(lines[3].rfind("Cause:      no output device (OpenAL: ", 0) == 0 && lines[3].back() == ')' &&
+                          lines[3].size() > 40,
+                      "cause with OpenAL's word: " + lines[3]);
+                check(lines[4] == "Sound:      off, the run goes on silent", "sound off");
+                check(lines[5] == "}" && lines[6] == "", "block closed");
+
+                // The sound is still decoded whole, but nothing is uploaded.
+                QELTest::writeOgg("data/sounds/tone.ogg", 2, 22050, 5000);
+                ALSound* sound = ALSound::create("data/sounds/tone.ogg");
+                check(sound->size == 5000 * 2 * 2 && sound->format == AL_FORMAT_STEREO16, "decoded size");
+                check(*std::max_element(sound->data, sound->data + sound->size / 2) > 8000, "decoded samples");
+                check(sound->buffer == 0, "no buffer");
+                ALuint* source = createSource(sound);
+                check(source && *source == 0, "source 0");
+                check(!playImpact(*source, Vec3(1, 2, 3)), "source 0 never plays");
+                setListener(Vec3(1, 2, 3), Vec3(0, 0, -1));
+                releaseSource(source);
+                sound->release();
+                delete as;
+                check(!ALSystem::get(), "released");
+                std::fprintf(stderr, "silent run done\n");
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "silent run done");
+    }
 }
 
 TEST(ALSoundTest, DecodesMonoAndStereoWhole)
@@ -170,13 +226,18 @@ TEST(ALSoundDeathTest, BadFilesAreFatalAndNamed)
     QELTest::writeOgg("ogg", 1, 22050, 1000); // a name, not an extension
     // Three channels do not fit an OpenAL buffer.
     QELTest::writeOgg("data/sounds/three.ogg", 3, 22050, 1001);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EXIT(
-            {
-                ALSystem::create();
-                ALSound::create(c.path);
-            },
-            testing::ExitedWithCode(1), c.message);
-    }
+    // A silent system (no device) checks the files just the same: a broken
+    // sound must not pass on a machine without a sound card and fail on one
+    // with it.
+    for (const char* drivers : {"null", "no-such-backend"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(drivers) + " " + c.path);
+            EXPECT_EXIT(
+                {
+                    setenv("ALSOFT_DRIVERS", drivers, 1);
+                    ALSystem::create();
+                    ALSound::create(c.path);
+                },
+                testing::ExitedWithCode(1), c.message);
+        }
 }

@@ -471,16 +471,17 @@ bool readWav(const std::string& path, Sound& sound, std::string& error)
     return false;
 }
 
-} // namespace
-
 // One run from the first frame to Exit: the bodies fall out of the sky
 // above the camera into the basin below it, the first hard impact breaks
 // the silence of the captured sound, and Exit shuts the engine down in order.
-TEST(Demo, BodiesFallAndSoundTheirImpactsAndExitEndsInOrder)
+// Without a sound device the same run plays silent and says why in its log.
+void playThroughToExit(bool soundDevice)
 {
-    QEL_REQUIRE_DISPLAY();
     DemoRun::Options options;
-    options.soundFile = "sound.wav"; // in the working directory
+    if (soundDevice)
+        options.soundFile = "sound.wav"; // in the working directory
+    else
+        options.noSoundDevice = true;
     // Sanitized, a run played through and left by Exit ends with two blocks
     // of 56 bytes that point only at each other. They come from calloc,
     // which the engine never calls, in a system library without frame
@@ -525,6 +526,15 @@ TEST(Demo, BodiesFallAndSoundTheirImpactsAndExitEndsInOrder)
               (std::vector<std::string>{"Engine::destroy()", "{", "}", ""}))
         << "the shut-down block closes the log";
 
+    const auto logged = [&log](const std::string& prefix) {
+        return std::any_of(log.begin(), log.end(),
+                           [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(logged("ALSystem::create() error: error while creating"), !soundDevice);
+    EXPECT_EQ(logged("Cause:      no output device (OpenAL: "), !soundDevice);
+    if (!soundDevice)
+        return;
+
     // The sound: silence through the start-up and the first fall (the
     // first hard impact comes more than 1.5 s after the device opens), then
     // the impacts.
@@ -542,6 +552,17 @@ TEST(Demo, BodiesFallAndSoundTheirImpactsAndExitEndsInOrder)
     EXPECT_GT(firstSecond, 1.5) << "sound before the first impact";
     EXPECT_LT(firstSecond, seconds) << "no impact was heard";
     EXPECT_GT(loudest, 0.005f);
+}
+
+} // namespace
+
+TEST(Demo, BodiesFallAndSoundTheirImpactsAndExitEndsInOrder)
+{
+    QEL_REQUIRE_DISPLAY();
+    for (const bool soundDevice : {true, false}) {
+        SCOPED_TRACE(soundDevice ? "wave backend" : "no sound device");
+        playThroughToExit(soundDevice);
+    }
 }
 
 // A content file that is missing ends the run at once, wherever in the

@@ -1,5 +1,6 @@
 // Impact sounds: the speed threshold, sources already playing, both bodies
-// of a pair, resting contacts, and a recorded impact on the wave backend.
+// of a pair, resting contacts, a recorded impact on the wave backend, and
+// impacts on a machine without a sound device.
 #include "audio/al_sound.h"
 #include "audio/al_system.h"
 #include "physics/phys_body.h"
@@ -13,6 +14,7 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -147,6 +149,41 @@ TEST(ImpactSoundTest, BothBodiesPlayAtTheImpactPointAndRestingIsSilent)
     scene.step(100);
     EXPECT_FALSE(playing(box->impactSource));
     EXPECT_FALSE(playing(base->impactSource));
+}
+
+// A machine without a sound card: the impacts still run through the contact
+// callbacks, hard enough to play, and the bodies land as they do with sound;
+// the sources, named 0, play nothing.
+TEST(ImpactSoundTest, WithoutADeviceImpactsRunSilent)
+{
+    QELTest::TempDir dir;
+    setenv("ALSOFT_DRIVERS", "no-such-backend", 1);
+    ALSystem::create();
+    ASSERT_TRUE(ALSystem::silent());
+    ALSound* sound = impactSound();
+    PhysScene scene;
+    scene.addFloor();
+    PhysBody* base = PhysBody::createBox({20, 4, 20}, 0); // top face at y = 4
+    place(base, {0, 2, 0});
+    PhysBody* box = PhysBody::createBox({4, 4, 4}, 1);
+    place(box, {0, 40, 0});
+    scene.addFalling(box);
+    base->impactSource = createSource(sound);
+    box->impactSource = createSource(sound);
+    ASSERT_EQ(*box->impactSource, 0u);
+
+    float hardest = 0;
+    for (int i = 0; i < 300; ++i) {
+        scene.step();
+        if (scene.system->contactBody0 && scene.system->contactBody1)
+            hardest = std::max(hardest, scene.system->contactSpeed);
+    }
+    EXPECT_GT(hardest, 15) << "no impact hard enough to sound reached the contact callbacks";
+    EXPECT_NEAR(scene.system->contactPosition.y, 4, 0.5f); // on the top face
+    scene.step(700);
+    EXPECT_NEAR(positionOf(box).y, 6, 0.5f);
+    EXPECT_EQ(*box->impactSource, 0u);
+    EXPECT_EQ(*base->impactSource, 0u);
 }
 
 namespace {

@@ -267,8 +267,7 @@ void buildBanner(MeshSubset& banners, int side, double zCentre)
                 const double z = zCentre - 0.5 * width + width * t;
                 return MeshVertex{{x + shift + side * fold(t), y, z}, n, z / kFabricTile, shift / kFabricTile};
             };
-            banners.quad(banners.add(at(t0, 0)), banners.add(at(t1, 0)), banners.add(at(t1, side * thick)),
-                         banners.add(at(t0, side * thick)));
+            banners.quad(at(t0, 0), at(t1, 0), at(t1, side * thick), at(t0, side * thick));
         }
     }
     for (int edge = 0; edge < 2; ++edge) {
@@ -279,8 +278,7 @@ void buildBanner(MeshSubset& banners, int side, double zCentre)
             auto at = [&](double y, double shift) {
                 return MeshVertex{{x + shift + side * fold(t), y, z}, n, shift / kFabricTile, -y / kFabricTile};
             };
-            banners.quad(banners.add(at(y0, 0)), banners.add(at(y1, 0)), banners.add(at(y1, side * thick)),
-                         banners.add(at(y0, side * thick)));
+            banners.quad(at(y0, 0), at(y1, 0), at(y1, side * thick), at(y0, side * thick));
         }
     }
 }

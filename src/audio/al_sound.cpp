@@ -1,4 +1,5 @@
 #include "audio/al_sound.h"
+#include "audio/al_system.h"
 
 #include "core/file.h"
 #include "core/log.h"
@@ -67,6 +68,10 @@ ALSound* ALSound::create(const std::string& path)
     }
     ov_clear(&stream); // closes the file too
 
+    // Without an output the file is still read and checked, so a broken
+    // sound is found on every machine, not only on those with a sound card.
+    if (ALSystem::silent())
+        return sound.release();
     // Clear an error left by an earlier call so that only the upload is judged.
     alGetError();
     alGenBuffers(1, &sound->buffer);
@@ -84,9 +89,33 @@ void ALSound::release()
     delete this;
 }
 
+void setListener(const Vec3& position, const Vec3& direction)
+{
+    if (ALSystem::silent())
+        return;
+    alListenerfv(AL_POSITION, &position.x);
+    const float orientation[6] = {direction.x, direction.y, direction.z, 0, 1, 0};
+    alListenerfv(AL_ORIENTATION, orientation);
+}
+
+bool playImpact(ALuint source, const Vec3& position)
+{
+    if (source == 0)
+        return false;
+    ALint state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING)
+        return false; // a sound already under way is neither restarted nor moved
+    alSourcefv(source, AL_POSITION, &position.x);
+    alSourcePlay(source);
+    return true;
+}
+
 ALuint* createSource(ALSound* sound)
 {
     ALuint* source = new ALuint(0);
+    if (ALSystem::silent())
+        return source; // name 0 is never a source: it plays nothing
     alGenSources(1, source);
     alSourcei(*source, AL_BUFFER, ALint(sound->buffer));
     alSourcef(*source, AL_MIN_GAIN, 0.0f);
@@ -96,7 +125,8 @@ ALuint* createSource(ALSound* sound)
 
 void releaseSource(ALuint* source)
 {
-    alDeleteSources(1, source);
+    if (*source != 0)
+        alDeleteSources(1, source);
     delete source;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A sound decoded whole from an Ogg Vorbis file into one OpenAL buffer, and
 // the sources that play it. Needs ALSystem::create() first.
+#include "math/vector.h"
+
 #include <AL/al.h>
 
 #include <string>
@@ -10,7 +12,8 @@ namespace QELEngine {
 class ALSound {
 public:
     // Decodes `path` (the full file name, e.g. "data/sounds/hit.ogg") and
-    // uploads it. Every failure is fatal and names the file.
+    // uploads it. Every failure is fatal and names the file. A silent
+    // system gets the decoded samples and no buffer (0).
     static ALSound* create(const std::string& path);
     // Deletes the buffer and the samples and frees the record. The engine
     // keeps its sounds in the resource cache to the end; whoever makes a
@@ -29,9 +32,17 @@ private:
 };
 
 // A new source bound to the sound; its position is set when it is played.
-// The engine's sources live until the device is closed.
+// The engine's sources live until the device is closed. A silent system
+// gives source name 0, which plays nothing.
 ALuint* createSource(ALSound* sound);
 // Deletes a source made by createSource and frees its name.
 void releaseSource(ALuint* source);
+
+// The listener at `position`, looking along `direction` with y up; nothing
+// on a silent system.
+void setListener(const Vec3& position, const Vec3& direction);
+// Starts `source` at `position` unless it is still playing; source 0 (a
+// silent system's) never plays. True when it was started.
+bool playImpact(ALuint source, const Vec3& position);
 
 } // namespace QELEngine

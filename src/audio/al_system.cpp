@@ -16,11 +16,26 @@ std::string alString(ALenum name)
     const ALchar* value = alGetString(name);
     return value ? value : "";
 }
+
+// What OpenAL reports for the last failed device call, e.g. "Invalid Value".
+std::string alcErrorText(ALCdevice* device)
+{
+    const ALCenum error = alcGetError(device);
+    if (error == ALC_NO_ERROR)
+        return "no error reported";
+    const ALCchar* text = alcGetString(device, error);
+    return text && *text ? text : "error " + std::to_string(error);
+}
 } // namespace
 
 ALSystem* ALSystem::get()
 {
     return g_alSystem;
+}
+
+bool ALSystem::silent()
+{
+    return g_alSystem && !g_alSystem->context;
 }
 
 ALSystem* ALSystem::create()
@@ -32,10 +47,28 @@ ALSystem* ALSystem::create()
     const std::string failed = "ALSystem::create() error: error while creating";
     logMessage("ALSystem::create()");
     as->device = alcOpenDevice(nullptr);
-    if (as->device)
+    if (!as->device) {
+        as->silentReason = "no output device (OpenAL: " + alcErrorText(nullptr) + ")";
+    } else {
         as->context = alcCreateContext(as->device, nullptr);
-    if (!as->device || !as->context || !alcMakeContextCurrent(as->context))
-        fatalError(failed);
+        if (!as->context || !alcMakeContextCurrent(as->context)) {
+            as->silentReason = "no context on the output device (OpenAL: " + alcErrorText(as->device) + ")";
+            if (as->context)
+                alcDestroyContext(as->context);
+            as->context = nullptr;
+            alcCloseDevice(as->device);
+            as->device = nullptr;
+        }
+    }
+    if (!as->context) {
+        // Sound is no reason to refuse to run: the game goes on without it.
+        logMessage("{");
+        logMessage(failed);
+        logMessage("Cause:      " + as->silentReason);
+        logMessage("Sound:      off, the run goes on silent");
+        logMessage("}\n");
+        return as;
+    }
 
     logMessage("{");
     logMessage("Vendor:     " + alString(AL_VENDOR));

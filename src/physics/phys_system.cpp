@@ -4,8 +4,6 @@
 #include "core/log.h"
 #include "physics/phys_body.h"
 
-#include <AL/al.h>
-
 namespace QELEngine {
 
 namespace {
@@ -107,14 +105,8 @@ void PhysSystem::contactEnd(const NewtonMaterial*)
     if (!(ps->contactSpeed > kImpactSpeed))
         return;
     for (PhysBody* body : {ps->contactBody0, ps->contactBody1}) {
-        if (!body || !body->impactSource)
-            continue;
-        ALint state = 0;
-        alGetSourcei(*body->impactSource, AL_SOURCE_STATE, &state);
-        if (state == AL_PLAYING)
-            continue; // a sound already under way is neither restarted nor moved
-        alSourcefv(*body->impactSource, AL_POSITION, &ps->contactPosition.x);
-        alSourcePlay(*body->impactSource);
+        if (body && body->impactSource)
+            playImpact(*body->impactSource, ps->contactPosition);
     }
 }
 

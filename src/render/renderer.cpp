@@ -2,6 +2,7 @@
 // draws it owns: level chunks, the wireframe overlay and the water quad.
 #include "render/renderer.h"
 
+#include "audio/al_sound.h"
 #include "core/config.h"
 #include "gl/draw.h"
 #include "gl/fbo.h"
@@ -16,8 +17,6 @@
 #include "scene/material.h"
 #include "scene/object.h"
 #include "scene/particle_system.h"
-
-#include <AL/al.h>
 
 #include <chrono>
 #include <cstdint>
@@ -175,9 +174,7 @@ void Renderer::render()
     camera->update();
     const Vec3& direction = camera->getDirection();
     const Vec3& position = camera->getPosition();
-    alListenerfv(AL_POSITION, &position.x);
-    const float orientation[6] = {direction.x, direction.y, direction.z, 0, 1, 0};
-    alListenerfv(AL_ORIENTATION, orientation);
+    setListener(position, direction);
 
     applyGravity();
     loadCameraMatrices();

@@ -147,6 +147,8 @@ DemoRun::DemoRun(const Options& options) : width_(options.width), height_(option
         dir_.write("alsoft.conf", "[general]\ndrivers = wave\n[wave]\nfile = " + options.soundFile + "\n");
         environment_ = {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + dir_.path() + "/alsoft.conf"};
     }
+    if (options.noSoundDevice)
+        environment_ = {"ALSOFT_DRIVERS=no-such-backend"};
     std::string sanitizerOptions;
     if (!options.holdOpen.empty()) {
         environment_.push_back(std::string("LD_PRELOAD=") + QEL_HOLD_OPEN_LIBRARY);

@@ -36,6 +36,9 @@ public:
         // When set, what the program plays is written to this WAV file by
         // OpenAL Soft's wave backend instead of going to the null device.
         std::string soundFile;
+        // When set, OpenAL Soft finds no backend, as on a machine without
+        // a sound card: the program runs silent.
+        bool noSoundDevice = false;
         // When set, the program's opening of this file (its name as the
         // program gives it) waits until release() is called.
         std::string holdOpen;

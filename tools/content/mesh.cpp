@@ -39,6 +39,12 @@ void MeshSubset::quad(unsigned a, unsigned b, unsigned c, unsigned d)
     triangle(a, c, d);
 }
 
+void MeshSubset::quad(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c, const MeshVertex& d)
+{
+    const unsigned id = add(d), ic = add(c), ib = add(b), ia = add(a);
+    quad(ia, ib, ic, id);
+}
+
 MeshSubset& Mesh::subset(const std::string& name)
 {
     for (MeshSubset& s : subsets)

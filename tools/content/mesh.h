@@ -33,6 +33,11 @@ struct MeshSubset {
     void triangle(unsigned a, unsigned b, unsigned c);
     // Two triangles over a, b, c, d in order around the quad.
     void quad(unsigned a, unsigned b, unsigned c, unsigned d);
+    // The same over four new vertices, added in a fixed order: d, c, b,
+    // then a, the order the committed meshes were made in. Adding them in
+    // the arguments of quad() instead would leave the order, and so the
+    // file, to the compiler.
+    void quad(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c, const MeshVertex& d);
 };
 
 class Mesh {

@@ -161,10 +161,8 @@ void sweep(MeshSubset& subset, const std::vector<ProfilePoint>& profile, const s
             const auto normals = profileNormals(profile, k, true);
             const double length = std::hypot(q1.r - q0.r, q1.y - q0.y);
             const double v0 = along / tile, v1 = (along + length) / tile;
-            subset.quad(subset.add(vertex(p0, q0, m0, normals.first, v0)),
-                        subset.add(vertex(p1, q0, m1, normals.first, v0)),
-                        subset.add(vertex(p1, q1, m1, normals.second, v1)),
-                        subset.add(vertex(p0, q1, m0, normals.second, v1)));
+            subset.quad(vertex(p0, q0, m0, normals.first, v0), vertex(p1, q0, m1, normals.first, v0),
+                        vertex(p1, q1, m1, normals.second, v1), vertex(p0, q1, m0, normals.second, v1));
             along += length;
         }
         start += length(p1 - p0);
@@ -188,8 +186,13 @@ void sweep(MeshSubset& subset, const std::vector<ProfilePoint>& profile, const s
             return MeshVertex{at + m * q.r + up * q.y, normal, dot(a, m) * q.r / tile, q.y / tile};
         };
         const unsigned c = subset.add(vertex(centre));
-        for (size_t k = 0; k < profile.size(); ++k)
-            subset.triangle(c, subset.add(vertex(profile[k])), subset.add(vertex(profile[(k + 1) % profile.size()])));
+        for (size_t k = 0; k < profile.size(); ++k) {
+            // Each in a statement of its own, the far one first, so that
+            // the vertex order does not depend on the compiler.
+            const unsigned far = subset.add(vertex(profile[(k + 1) % profile.size()]));
+            const unsigned near = subset.add(vertex(profile[k]));
+            subset.triangle(c, near, far);
+        }
     }
 }
 
@@ -389,9 +392,9 @@ void extrude(MeshSubset& front, MeshSubset& back, MeshSubset& walls, const Regio
                 }
                 const V3 n3a = frame.u * na.x + frame.v * na.y, n3b = frame.u * nb.x + frame.v * nb.y;
                 const double ua = along / tile, ub = (along + length(d)) / tile;
-                walls.quad(walls.add(place(pa.p), n3a, ua, 0), walls.add(place(pb.p), n3b, ub, 0),
-                           walls.add(place(pb.p) + frame.depth, n3b, ub, depth / tile),
-                           walls.add(place(pa.p) + frame.depth, n3a, ua, depth / tile));
+                walls.quad(MeshVertex{place(pa.p), n3a, ua, 0}, MeshVertex{place(pb.p), n3b, ub, 0},
+                           MeshVertex{place(pb.p) + frame.depth, n3b, ub, depth / tile},
+                           MeshVertex{place(pa.p) + frame.depth, n3a, ua, depth / tile});
                 along += length(d);
                 a = b;
             } while (a != first && !done[a]);
