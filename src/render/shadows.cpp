@@ -15,10 +15,14 @@ namespace QELEngine {
 
 namespace {
 
+// Only the values that select a shadow-reading shader: a value set outside
+// 1 to 3 at run time gets shaders without shadows, so drawing maps for it
+// would be wasted.
 bool shadowsOn()
 {
     const Config* config = Config::get();
-    return config && config->getInt(kShadowTypeKey) != 0;
+    const int type = config ? config->getInt(kShadowTypeKey) : 0;
+    return type >= 1 && type <= 3;
 }
 
 // Shadow maps are cleared to opaque white, which decodes as "nothing in the
