@@ -28,6 +28,97 @@ using QELTest::RenderTest;
 
 namespace {
 
+const int kSizes[] = {64, 128, 512, 2048};
+
+class ShadowSizeTest : public RenderTest {
+protected:
+    std::string extraConfig() const override { return "light_shadowtype = 1\nlight_shadowsize = 512\n"; }
+
+    float brightnessAt(const Image& image, const Vec3& world)
+    {
+        int x = 0, y = 0;
+        EXPECT_TRUE(screenPoint(world, x, y)) << world.x << " " << world.y << " " << world.z;
+        return image.brightness(x, y);
+    }
+
+    // The only light of the scene, its map made at `size`: a point light,
+    // or a spot light shining along `direction` when that is not zero.
+    Light* replaceLight(int size, const Vec3& position, const Vec3& direction = Vec3())
+    {
+        for (Light* light : renderer->lights)
+            delete light;
+        renderer->lights.clear();
+        renderer->shadowMap = renderer->spotMap = nullptr; // they were the last light's
+        Config::get()->setInt("light_shadowsize", size);
+        if (direction.x == 0 && direction.y == 0 && direction.z == 0) {
+            LightOmni* light = addOmniLight(position, 200);
+            EXPECT_EQ(light->shadowMap->width, size);
+            return light;
+        }
+        LightSpot* spot = new LightSpot();
+        spot->position = position;
+        spot->direction = normalize(direction);
+        spot->angle = 120;
+        EXPECT_EQ(spot->shadowMap->width, size);
+        renderer->lights.push_back(spot);
+        return spot;
+    }
+
+    void TearDown() override
+    {
+        RenderTest::TearDown();
+        if (!renderer)
+            return;
+        for (Light* light : renderer->lights)
+            delete light;
+        renderer->lights.clear();
+        renderer->shadowMap = renderer->spotMap = nullptr;
+    }
+
+    // Keeps a frame for looking at when QEL_SHADOW_PICTURES names a directory.
+    static void keep(const Image& image, const std::string& name)
+    {
+        if (const char* dir = std::getenv("QEL_SHADOW_PICTURES"))
+            QELTest::savePng(image, std::string(dir) + "/" + name + ".png");
+    }
+};
+
+// Lights made after the size setting changed carry maps of the new size;
+// they throw shadows beside a light of the old size, in the same frame.
+TEST_F(ShadowSizeTest, LightsWithMapsOfDifferentSizesAllThrowShadows)
+{
+    ASSERT_TRUE(QELTest::writeLitMaterial("white", "white", false, true, "0 0 0"));
+    ASSERT_TRUE(QELTest::writeLitMaterial("red", "rgb(200,60,50)"));
+    ASSERT_TRUE(QELTest::writeFloorModel("floor.qmdl", 200, 4));
+    addObject("floor.qmdl", "white.qmtr", Vec3());
+    addObject("cube.qmdl", "red.qmtr", Vec3(0, 5, 0));
+    renderer->ambientColor = Vec3(0.2f, 0.2f, 0.2f);
+    look(Vec3(0, 90, -60), Vec3(0, 0, 0));
+    // The first light throws the cube's shadow towards -x, the second towards +x.
+    addOmniLight(Vec3(30, 30, 0), 200)->color = Vec3(0.5f, 0.5f, 0.5f);
+    for (int size : {128, 1024}) {
+        Config::get()->setInt("light_shadowsize", size);
+        LightOmni* late = addOmniLight(Vec3(-30, 30, 0), 200);
+        late->color = Vec3(0.5f, 0.5f, 0.5f);
+        ASSERT_EQ(late->shadowMap->width, size);
+        setSetting("light_shadowtype", 0);
+        const Image plain = frame();
+        setSetting("light_shadowtype", 1);
+        frame();
+        const Image image = frame();
+        keep(image, "two_lights_" + std::to_string(size));
+        // In each shadow only the other light reaches the floor.
+        const Vec3 first(-12, 0, 0), second(12, 0, 0);
+        EXPECT_LT(brightnessAt(image, first), brightnessAt(plain, first) - 40)
+            << "the 512 light's shadow, beside a " << size << " light";
+        EXPECT_LT(brightnessAt(image, second), brightnessAt(plain, second) - 40) << "the " << size << " light's shadow";
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        renderer->lights.pop_back();
+        renderer->shadowMap = nullptr; // it may be the late light's
+        delete late;
+    }
+}
+
 // The settings read at start-up: each value in a process of its own, with
 // the engine and the driver behind it.
 struct SettingCase {

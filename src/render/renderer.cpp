@@ -104,6 +104,17 @@ void checkShadowType(const std::string& operation)
 
 } // namespace
 
+// Shadow maps are drawn through the one shadowFbo, whose depth buffer must
+// have the map's size: a light made after "light_shadowsize" changed has a
+// map of another size, and the framebuffer follows it.
+void Renderer::fitShadowFbo(const GLTexture* map)
+{
+    if (!map || (shadowFbo && shadowFbo->width == map->width && shadowFbo->height == map->height))
+        return;
+    destroy(shadowFbo);
+    shadowFbo = createFbo(map->width);
+}
+
 Renderer* Renderer::get()
 {
     return g_renderer;

@@ -73,6 +73,7 @@ void Renderer::omniShadowPass(LightOmni* light)
     lightInvRadius = 1.0f / light->radius;
     lightPosition = light->position;
 
+    fitShadowFbo(light->shadowMap);
     const WhiteClear clear;
     for (int face = 0; face < 6; ++face) {
         shadowFbo->set();
@@ -94,6 +95,7 @@ void Renderer::spotShadowPass(LightSpot* light)
     pushMatrices(perspectiveMatrix(light->angle, 1, 1, light->radius));
     glLoadMatrixf(lookAtMatrix(light->position, light->position + light->direction, Vec3(0, 1, 0)).data());
 
+    fitShadowFbo(light->shadowMap);
     {
         const WhiteClear clear;
         shadowFbo->set();
