@@ -83,6 +83,113 @@ protected:
     }
 };
 
+// A floor with nothing on it shadows nothing: every pixel must be as bright
+// as without shadows, at every map size and filter, out to where the light
+// grazes the floor. Self-shadowing stripes (acne) are dark pixels here.
+TEST_F(ShadowSizeTest, AnOpenFloorIsFreeOfAcneAtEveryMapSize)
+{
+    ASSERT_TRUE(QELTest::writeLitMaterial("white", "white", false, true, "0 0 0"));
+    ASSERT_TRUE(QELTest::writeFloorModel("floor.qmdl", 200, 4));
+    addObject("floor.qmdl", "white.qmtr", Vec3());
+    renderer->ambientColor = Vec3(0.1f, 0.1f, 0.1f);
+    look(Vec3(0, 50, -110), Vec3(0, 0, 10));
+    // High over the floor, and low, where it meets the floor at a slant;
+    // point lights and spot lights.
+    struct Placement {
+        const char* name;
+        Vec3 position, direction;
+    } const placements[] = {
+        {"high point", {0, 30, 0}, {}},
+        {"low point", {10, 8, 20}, {}},
+        {"high spot", {0, 30, 0}, {0.1f, -1, 0.3f}}, // not straight down: its view looks up along +y
+        {"low spot", {10, 8, 20}, {0, -1, -2}},
+    };
+    for (const Placement& at : placements) {
+        for (int size : kSizes) {
+            replaceLight(size, at.position, at.direction);
+            setSetting("light_shadowtype", 0);
+            const Image plain = frame();
+            const std::string name = std::string(at.name) + " " + std::to_string(size);
+            keep(plain, name + " 0");
+            int lit = 0;
+            for (int y = 0; y < plain.height; ++y)
+                for (int x = 0; x < plain.width; ++x)
+                    lit += plain.brightness(x, y) > 30;
+            ASSERT_GT(lit, plain.width * plain.height / 20) << name << ": the light must reach much of the floor";
+            for (int type = 1; type <= 3; ++type) {
+                setSetting("light_shadowtype", type);
+                const Image shadowed = frame();
+                keep(shadowed, name + " " + std::to_string(type));
+                // Two levels: what rounding alone can make of a factor just below 1.
+                int dark = 0;
+                for (int y = 0; y < plain.height; ++y)
+                    for (int x = 0; x < plain.width; ++x)
+                        dark += shadowed.brightness(x, y) < plain.brightness(x, y) - 2;
+                EXPECT_EQ(dark, 0) << name << ", shadow type " << type;
+            }
+        }
+    }
+}
+
+// The filtered edge of a shadow is a few texels wide: as wide on the floor
+// as those texels are, so it narrows as the map grows finer, and a hard
+// edge (no filtering) stays a single step at every size.
+TEST_F(ShadowSizeTest, TheFilteredShadowEdgeWidensWithTheTexel)
+{
+    ASSERT_TRUE(QELTest::writeLitMaterial("white", "white", false, true, "0 0 0"));
+    ASSERT_TRUE(QELTest::writeLitMaterial("red", "rgb(200,60,50)"));
+    ASSERT_TRUE(QELTest::writeFloorModel("floor.qmdl", 200, 4));
+    addObject("floor.qmdl", "white.qmtr", Vec3());
+    addObject("cube.qmdl", "red.qmtr", Vec3(0, 5, 0));
+    renderer->ambientColor = Vec3(0.2f, 0.2f, 0.2f);
+    // Close above the side edge of the shadow, which runs along z.
+    look(Vec3(8, 12, -24), Vec3(7, 0, -14));
+    // Width on the floor, in world units, of the part of the row z = -14
+    // that is neither shadow nor light.
+    auto rampWidth = [this](const Image& image, const std::string& what) {
+        const float step = 0.02f;
+        const float dark = brightnessAt(image, {1, 0, -14}), light = brightnessAt(image, {13, 0, -14});
+        EXPECT_GT(light - dark, 60) << what;
+        int between = 0;
+        for (float x = 1; x <= 13; x += step) {
+            const float b = brightnessAt(image, {x, 0, -14});
+            between += b > dark + 0.1f * (light - dark) && b < light - 0.1f * (light - dark);
+        }
+        return between * step;
+    };
+    for (int type = 1; type <= 3; ++type) {
+        setSetting("light_shadowtype", type);
+        std::vector<float> widths;
+        for (int size : kSizes) {
+            replaceLight(size, Vec3(0, 30, 30));
+            const Image image = frame();
+            keep(image, "edge_" + std::to_string(size) + "_" + std::to_string(type));
+            widths.push_back(rampWidth(image, "size " + std::to_string(size) + ", type " + std::to_string(type)));
+        }
+        // From the light to the edge is about 53 units: a texel of the
+        // 64 map spans 1.7 units there, one of the 2048 map 0.05.
+        if (type == 1) {
+            for (size_t i = 0; i < widths.size(); ++i)
+                EXPECT_LT(widths[i], 0.35f) << "a hard edge at size " << kSizes[i];
+            continue;
+        }
+        for (size_t i = 0; i + 1 < widths.size(); ++i) {
+            const std::string what = "type " + std::to_string(type) + ": sizes " + std::to_string(kSizes[i]) + " and " +
+                                     std::to_string(kSizes[i + 1]) + " give widths " + std::to_string(widths[i]) +
+                                     " and " + std::to_string(widths[i + 1]);
+            EXPECT_GT(widths[i], widths[i + 1]) << what;
+            // In proportion to the texel where the window's pixels (about
+            // 0.05 units here) can show it.
+            if (widths[i + 1] >= 0.2f) {
+                const float ratio = static_cast<float>(kSizes[i + 1]) / kSizes[i];
+                EXPECT_GT(widths[i], widths[i + 1] * std::min(ratio, 4.0f) * 0.6f) << what;
+            }
+        }
+        // At least about a texel of the coarsest map, wide enough to see.
+        EXPECT_GT(widths[0], 0.5f * (type - 1)) << "type " << type;
+    }
+}
+
 // Lights made after the size setting changed carry maps of the new size;
 // they throw shadows beside a light of the old size, in the same frame.
 TEST_F(ShadowSizeTest, LightsWithMapsOfDifferentSizesAllThrowShadows)
