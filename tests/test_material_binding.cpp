@@ -28,11 +28,11 @@ const char* const kShader =
     "uniform float f; uniform vec2 v2; uniform vec3 v3; uniform vec4 v4; uniform mat4 m4;\n"
     "uniform float time; uniform float iradius; uniform vec3 lightColor; uniform vec3 lightPos;\n"
     "uniform vec3 lightDir; uniform vec3 viewPos; uniform mat4 mvp; uniform mat4 world;\n"
-    "uniform mat4 viewportTransform; uniform mat4 spotTransform;\n"
+    "uniform mat4 viewportTransform; uniform mat4 spotTransform; uniform float shadowMapSize;\n"
     "void main() {\n"
     "  vec4 c = texture2D(tex0, vec2(0.5)) + texture2D(tex1, vec2(0.5)) + textureCube(cube, vec3(1.0))\n"
     "         + textureCube(shadowMap, vec3(1.0)) + texture2D(viewportMap, vec2(0.5)) + texture2D(spotMap, vec2(0.5));\n"
-    "  c += vec4(f + time + iradius) + vec4(v2, 0.0, 0.0) + vec4(v3 + lightColor + lightPos + lightDir + viewPos, 0.0) + v4;\n"
+    "  c += vec4(f + time + iradius + shadowMapSize) + vec4(v2, 0.0, 0.0) + vec4(v3 + lightColor + lightPos + lightDir + viewPos, 0.0) + v4;\n"
     "  gl_FragColor = c + (m4 * mvp * world * viewportTransform * spotTransform) * vec4(1.0);\n"
     "}\n";
 
@@ -169,6 +169,8 @@ TEST_F(BindingTest, EverythingOnItsUnitAndEveryValueLoaded)
         {"m4", 0, 1},            {"m4", 4, 2},         {"m4", 1, 5},         {"time", 0, 1234},
         {"iradius", 0, 0.01f},   {"lightColor", 2, 0.3f}, {"viewPos", 0, 7}, {"mvp", 12, 5},
         {"mvp", 14, 7},          {"world", 0, 1},      {"world", 12, 0},
+        // Beside the shadow map, its edge in texels.
+        {"shadowMapSize", 0, 4},
     };
     for (const Value& value : loaded) {
         float v[16] = {};

@@ -77,29 +77,71 @@ float unpackDistance(vec4 digits)
     return dot(digits, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
 }
 
-// Angle of one shadow-map texel seen from the light, for the 512-texel maps
-// the engine uses by default (bias and filter width scale with it).
-const float kTexelAngle = 2.0 / 512.0;
-// Distance tolerance, as a share of the light's radius.
-const float kDistanceBias = 0.002;
+// Edge length of the shadow map in texels, set with the map.
+uniform float shadowMapSize;
+#define MAP_SIZE max(shadowMapSize, 1.0)
+// Angle of one texel at the centre of the map, seen from the light: the
+// filters' reach and the tolerance scale with it.
+#define TEXEL_ANGLE (2.0 / MAP_SIZE)
+// Distance tolerance for the packed digits, as a share of the light's radius.
+const float kDistanceBias = 0.0002;
 
 #ifdef SHADOWS
-// Whether the shadow-map texel at face coordinates (sc, tc) of the face
-// (n, u, v) lies farther than `reference`: 1 lit, 0 in shadow.
-float litTexel(vec3 n, vec3 u, vec3 v, float sc, float tc, float reference)
+// Every texel a filter reads is compared with where its own ray from the
+// light meets the plane of the surface being lit, not with the distance of
+// the lit point itself: across a slope the texels around the point hold
+// nearer and farther parts of the same surface, which would shadow it with
+// itself (acne) by as much as the filter is wide, at any map size. Lifting
+// the point off the surface instead would shrink the shadows by as much.
+// The plane is the triangle's own (the map holds triangles, not the smooth
+// normals), turned to face the light: `plane` holds its unit normal and the
+// offset along it of the lit point, both from the light.
+vec4 surfacePlane(vec3 fromLight, vec3 smoothNormal)
 {
-    return unpackDistance(textureCube(shadowMap, n + u * sc + v * tc)) < reference ? 0.0 : 1.0;
+    vec3 n = cross(dFdx(worldPos), dFdy(worldPos));
+    n = dot(n, n) > 1e-12 ? normalize(n) : smoothNormal;
+    if (dot(n, fromLight) > 0.0)
+        n = -n;
+    return vec4(n, dot(n, fromLight));
 }
 
-float litFraction(vec3 normalDir)
+// 1 where the stored distance along `ray` (from the light, any length) is
+// not nearer than the plane by more than `tolerance` (a share of the
+// radius), 0 in shadow. A ray along or away from the plane never meets it:
+// nothing on it can shadow the surface there.
+float compareAlong(vec3 ray, float stored, vec4 plane, float tolerance)
 {
-    vec3 fromLight = worldPos - lightPosition;
-    float d = length(fromLight);
-    // Look up from a point lifted off the surface by about a texel's
-    // footprint: no acne on surfaces that face the light at a slant, and
-    // too little to let light leak where objects touch.
-    vec3 p = fromLight + normalDir * (d * kTexelAngle * 1.5);
-    float reference = length(p) * lightInvRadius - kDistanceBias;
+    float toward = dot(plane.xyz, ray);
+    float distance = toward < 0.0 ? plane.w / toward * length(ray) : 1e9;
+    return stored < distance * lightInvRadius - tolerance ? 0.0 : 1.0;
+}
+
+// Whether the shadow-map texel at face coordinates (sc, tc) of the face
+// (n, u, v) leaves the surface lit: 1 lit, 0 in shadow. Near a face's edge
+// the filter reaches onto the next face, whose texels lie elsewhere: the
+// ray goes through the centre of the texel that the direction falls on,
+// on whichever face that is (the faces share one grid on the cube).
+float litTexel(vec3 n, vec3 u, vec3 v, float sc, float tc, vec4 plane, float tolerance)
+{
+    vec3 ray = n + u * sc + v * tc;
+    vec3 a = abs(ray);
+    vec3 q = ray / max(a.x, max(a.y, a.z));
+    vec3 centre = (floor((q * 0.5 + 0.5) * MAP_SIZE) + 0.5) / MAP_SIZE * 2.0 - 1.0;
+    if (a.x >= a.y && a.x >= a.z)
+        ray = vec3(sign(q.x), centre.y, centre.z);
+    else if (a.y >= a.z)
+        ray = vec3(centre.x, sign(q.y), centre.z);
+    else
+        ray = vec3(centre.x, centre.y, sign(q.z));
+    return compareAlong(ray, unpackDistance(textureCube(shadowMap, ray)), plane, tolerance);
+}
+
+float litFraction(vec4 plane)
+{
+    vec3 p = worldPos - lightPosition;
+    // Half a texel's width at the surface: where the map's triangles meet
+    // curved or bent surfaces, and the rounding of their edges.
+    float tolerance = kDistanceBias + 0.5 * length(p) * TEXEL_ANGLE * lightInvRadius;
     // The cube face the direction falls on, with the axes along which its
     // s and t coordinates grow.
     vec3 a = abs(p);
@@ -122,33 +164,33 @@ float litFraction(vec3 normalDir)
         v = vec3(0.0, -1.0, 0.0);
     }
     // Position in texels on the face; texel k spans [k, k + 1).
-    vec2 at = (vec2(dot(p, u), dot(p, v)) / major * 0.5 + 0.5) / kTexelAngle * 2.0;
+    vec2 at = (vec2(dot(p, u), dot(p, v)) / major * 0.5 + 0.5) / TEXEL_ANGLE * 2.0;
 #if defined(SM_SHADOWS_PCF_2) || defined(SM_SHADOWS_PCF_3)
     // Comparisons filtered between texel centres: a soft edge one texel wide
     // (2 x 2), or three texels wide with a tent filter over 4 x 4 (3 x 3).
     vec2 base = floor(at - 0.5);
     vec2 f = at - 0.5 - base;
-    vec2 c = (base + 0.5) * kTexelAngle - 1.0;
+    vec2 c = (base + 0.5) * TEXEL_ANGLE - 1.0;
 #ifdef SM_SHADOWS_PCF_3
     float sum = 0.0;
     for (int j = -1; j <= 2; ++j) {
         float wy = j == -1 ? 1.0 - f.y : (j == 2 ? f.y : 1.0);
         for (int i = -1; i <= 2; ++i) {
             float wx = i == -1 ? 1.0 - f.x : (i == 2 ? f.x : 1.0);
-            sum += wx * wy * litTexel(n, u, v, c.x + float(i) * kTexelAngle, c.y + float(j) * kTexelAngle, reference);
+            sum += wx * wy * litTexel(n, u, v, c.x + float(i) * TEXEL_ANGLE, c.y + float(j) * TEXEL_ANGLE, plane, tolerance);
         }
     }
     return sum / 9.0;
 #else
-    float l00 = litTexel(n, u, v, c.x, c.y, reference);
-    float l10 = litTexel(n, u, v, c.x + kTexelAngle, c.y, reference);
-    float l01 = litTexel(n, u, v, c.x, c.y + kTexelAngle, reference);
-    float l11 = litTexel(n, u, v, c.x + kTexelAngle, c.y + kTexelAngle, reference);
+    float l00 = litTexel(n, u, v, c.x, c.y, plane, tolerance);
+    float l10 = litTexel(n, u, v, c.x + TEXEL_ANGLE, c.y, plane, tolerance);
+    float l01 = litTexel(n, u, v, c.x, c.y + TEXEL_ANGLE, plane, tolerance);
+    float l11 = litTexel(n, u, v, c.x + TEXEL_ANGLE, c.y + TEXEL_ANGLE, plane, tolerance);
     return mix(mix(l00, l10, f.x), mix(l01, l11, f.x), f.y);
 #endif
 #else
-    vec2 c = (floor(at) + 0.5) * kTexelAngle - 1.0;
-    return litTexel(n, u, v, c.x, c.y, reference);
+    vec2 c = (floor(at) + 0.5) * TEXEL_ANGLE - 1.0;
+    return litTexel(n, u, v, c.x, c.y, plane, tolerance);
 #endif
 }
 #endif
@@ -160,8 +202,10 @@ void main()
     float d = length(toLight);
     float reach = attenuation(d * lightInvRadius);
 #ifdef SHADOWS
+    // Derivatives only outside branches.
+    vec4 plane = surfacePlane(-toLight, normalize(normal));
     if (reach > 0.0)
-        reach *= litFraction(normalize(normal));
+        reach *= litFraction(plane);
 #endif
     gl_FragColor = vec4(shade(toLight / d, albedo) * reach * albedo.a, albedo.a);
 }

@@ -80,27 +80,73 @@ float unpackDistance(vec4 digits)
     return dot(digits, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
 }
 
-// Angle of one shadow-map texel seen from the light, for the 512-texel maps
-// the engine uses by default (bias and filter width scale with it).
-const float kTexelAngle = 2.0 / 512.0;
-// Distance tolerance, as a share of the light's radius.
-const float kDistanceBias = 0.002;
+// Edge length of the shadow map in texels, set with the map.
+uniform float shadowMapSize;
+#define MAP_SIZE max(shadowMapSize, 1.0)
+// Angle of one texel at the centre of the map, seen from the light: the
+// filters' reach and the tolerance scale with it.
+#define TEXEL_ANGLE (2.0 / MAP_SIZE)
+// Distance tolerance for the packed digits, as a share of the light's radius.
+const float kDistanceBias = 0.0002;
 
 #ifdef SHADOWS
-// 1 where the shadow-map texel with centre `at` lies farther than `reference`.
-float litTexel(vec2 at, float reference)
+// Every texel a filter reads is compared with where its own ray from the
+// light meets the plane of the surface being lit, not with the distance of
+// the lit point itself: across a slope the texels around the point hold
+// nearer and farther parts of the same surface, which would shadow it with
+// itself (acne) by as much as the filter is wide, at any map size. Lifting
+// the point off the surface instead would shrink the shadows by as much.
+// The plane is the triangle's own (the map holds triangles, not the smooth
+// normals), turned to face the light: `plane` holds its unit normal and the
+// offset along it of the lit point, both from the light.
+vec4 surfacePlane(vec3 fromLight, vec3 smoothNormal)
 {
-    return unpackDistance(texture2D(shadowMap, at)) < reference ? 0.0 : 1.0;
+    vec3 n = cross(dFdx(worldPos), dFdy(worldPos));
+    n = dot(n, n) > 1e-12 ? normalize(n) : smoothNormal;
+    if (dot(n, fromLight) > 0.0)
+        n = -n;
+    return vec4(n, dot(n, fromLight));
 }
 
-float litFraction(vec3 normalDir)
+// 1 where the stored distance along `ray` (from the light, any length) is
+// not nearer than the plane by more than `tolerance` (a share of the
+// radius), 0 in shadow. A ray along or away from the plane never meets it:
+// nothing on it can shadow the surface there.
+float compareAlong(vec3 ray, float stored, vec4 plane, float tolerance)
 {
-    float d = length(worldPos - lightPosition);
-    vec3 p = worldPos + normalDir * (d * kTexelAngle * 1.5);
-    float reference = length(p - lightPosition) * lightInvRadius - kDistanceBias;
-    vec4 projected = spotTransform * vec4(p, 1.0);
+    float toward = dot(plane.xyz, ray);
+    float distance = toward < 0.0 ? plane.w / toward * length(ray) : 1e9;
+    return stored < distance * lightInvRadius - tolerance ? 0.0 : 1.0;
+}
+
+// Whether the shadow-map texel with centre `at` leaves the surface lit: 1
+// lit, 0 in shadow. Its ray comes from the spot transform, which takes the
+// light itself to x = y = w = 0: along the ray from the light through the
+// texel, x - at.x * w and y - at.y * w vanish, so the ray runs along the
+// cross product of those two rows, turned to where w grows (in front).
+float litTexel(vec2 at, vec4 plane, float tolerance)
+{
+    // Beyond the map's edge the edge texel answers, for its own ray.
+    at = clamp(at, 0.5 / MAP_SIZE, 1.0 - 0.5 / MAP_SIZE);
+    vec3 rx = vec3(spotTransform[0][0], spotTransform[1][0], spotTransform[2][0]);
+    vec3 ry = vec3(spotTransform[0][1], spotTransform[1][1], spotTransform[2][1]);
+    vec3 rw = vec3(spotTransform[0][3], spotTransform[1][3], spotTransform[2][3]);
+    vec3 ray = cross(rx - at.x * rw, ry - at.y * rw);
+    if (dot(ray, rw) < 0.0)
+        ray = -ray;
+    return compareAlong(ray, unpackDistance(texture2D(shadowMap, at)), plane, tolerance);
+}
+
+float litFraction(vec4 plane)
+{
+    vec3 fromLight = worldPos - lightPosition;
+    // Half a texel's width at the surface (TEXEL_ANGLE is the texel of a
+    // 90-degree view, more than a spot's): where the map's triangles meet
+    // curved or bent surfaces, and the rounding of their edges.
+    float tolerance = kDistanceBias + 0.5 * length(fromLight) * TEXEL_ANGLE * lightInvRadius;
+    vec4 projected = spotTransform * vec4(worldPos, 1.0);
     // Position in texels; texel k spans [k, k + 1).
-    float size = 2.0 / kTexelAngle;
+    float size = MAP_SIZE;
     vec2 at = projected.xy / projected.w * size;
 #if defined(SM_SHADOWS_PCF_2) || defined(SM_SHADOWS_PCF_3)
     vec2 base = floor(at - 0.5);
@@ -112,19 +158,19 @@ float litFraction(vec3 normalDir)
         float wy = j == -1 ? 1.0 - f.y : (j == 2 ? f.y : 1.0);
         for (int i = -1; i <= 2; ++i) {
             float wx = i == -1 ? 1.0 - f.x : (i == 2 ? f.x : 1.0);
-            sum += wx * wy * litTexel(c + vec2(float(i), float(j)) / size, reference);
+            sum += wx * wy * litTexel(c + vec2(float(i), float(j)) / size, plane, tolerance);
         }
     }
     return sum / 9.0;
 #else
-    float l00 = litTexel(c, reference);
-    float l10 = litTexel(c + vec2(1.0, 0.0) / size, reference);
-    float l01 = litTexel(c + vec2(0.0, 1.0) / size, reference);
-    float l11 = litTexel(c + vec2(1.0, 1.0) / size, reference);
+    float l00 = litTexel(c, plane, tolerance);
+    float l10 = litTexel(c + vec2(1.0, 0.0) / size, plane, tolerance);
+    float l01 = litTexel(c + vec2(0.0, 1.0) / size, plane, tolerance);
+    float l11 = litTexel(c + vec2(1.0, 1.0) / size, plane, tolerance);
     return mix(mix(l00, l10, f.x), mix(l01, l11, f.x), f.y);
 #endif
 #else
-    return litTexel((floor(at) + 0.5) / size, reference);
+    return litTexel((floor(at) + 0.5) / size, plane, tolerance);
 #endif
 }
 #endif
@@ -143,8 +189,10 @@ void main()
     vec3 cone = inside ? texture2D(spotMap, at).rgb : vec3(0.0);
     float reach = attenuation(d * lightInvRadius);
 #ifdef SHADOWS
+    // Derivatives only outside branches.
+    vec4 plane = surfacePlane(-toLight, normalize(normal));
     if (reach > 0.0 && inside)
-        reach *= litFraction(normalize(normal));
+        reach *= litFraction(plane);
 #endif
     gl_FragColor = vec4(shade(toLight / d, albedo) * cone * reach * albedo.a, albedo.a);
 }

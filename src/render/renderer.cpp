@@ -4,6 +4,7 @@
 
 #include "audio/al_sound.h"
 #include "core/config.h"
+#include "core/log.h"
 #include "gl/draw.h"
 #include "gl/fbo.h"
 #include "gl/gl.h"
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 
 namespace QELEngine {
 
@@ -80,7 +82,37 @@ void destroy(GLFBO*& fbo)
     fbo = nullptr;
 }
 
+// "light_shadowtype" chooses among four shader variants; any other value
+// would draw shadow maps that no shader reads. A missing key reads as 0,
+// no shadows, as documented for every key.
+void checkShadowType(const std::string& operation)
+{
+    const Config* config = Config::get();
+    if (!config)
+        return;
+    for (const ConfigEntry& e : config->entries()) {
+        if (e.key != kShadowTypeKey)
+            continue;
+        char* end = nullptr;
+        const long type = std::strtol(e.value.c_str(), &end, 10);
+        if (end == e.value.c_str() || *end != '\0' || type < 0 || type > 3)
+            fatalError(operation + " error: " + kShadowTypeKey + " is '" + e.value + "'; it must be 0, 1, 2 or 3");
+        return;
+    }
+}
+
 } // namespace
+
+// Shadow maps are drawn through the one shadowFbo, whose depth buffer must
+// have the map's size: a light made after "light_shadowsize" changed has a
+// map of another size, and the framebuffer follows it.
+void Renderer::fitShadowFbo(const GLTexture* map)
+{
+    if (!map || (shadowFbo && shadowFbo->width == map->width && shadowFbo->height == map->height))
+        return;
+    destroy(shadowFbo);
+    shadowFbo = createFbo(map->width);
+}
 
 Renderer* Renderer::get()
 {
@@ -91,6 +123,9 @@ Renderer* Renderer::create()
 {
     if (g_renderer)
         return g_renderer;
+    // Settings first: a bad value ends the run before anything is made.
+    checkShadowType("Renderer::create()");
+    const int shadowSize = shadowSizeSetting("Renderer::create()");
     Renderer* r = g_renderer = new Renderer();
     publishSceneValues(r);
 
@@ -99,8 +134,7 @@ Renderer* Renderer::create()
     camera->createBody(Vec3(5, 5, 5), 0.001f);
 
     r->sceneFbo = createFbo(kTargetSize);
-    const Config* config = Config::get();
-    r->shadowFbo = createFbo(config ? config->getInt("light_shadowsize") : 0);
+    r->shadowFbo = createFbo(shadowSize);
     r->sceneTexture = createTarget();
     r->brightTexture = createTarget();
     r->blurTexture = createTarget();

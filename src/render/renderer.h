@@ -129,7 +129,7 @@ public:
     std::vector<Light*> lights;                   // the application's
     std::vector<ParticleSystem*> particleSystems; // the application's
     GLFBO* sceneFbo = nullptr;     // 512 x 512, for the scene texture and the bloom
-    GLFBO* shadowFbo = nullptr;    // "light_shadowsize" square, for every shadow map
+    GLFBO* shadowFbo = nullptr;    // "light_shadowsize" square at first; follows the size of the map drawn
     GLTexture* sceneTexture = nullptr;
     GLTexture* brightTexture = nullptr;
     GLTexture* blurTexture = nullptr;
@@ -167,6 +167,8 @@ private:
                      float lightRadius);
     void drawLevel(const std::string& passName, int kind, const Vec3* lightPosition, float lightRadius);
     void drawCasters(const Vec3& lightPosition, float lightRadius);
+    // Remakes shadowFbo at the size of `map` when it has another.
+    void fitShadowFbo(const GLTexture* map);
     // Pushes the modelview with a drawable object's placement and extracts
     // the frustum in its coordinates. False, with the matrix popped again,
     // when the object is null, not drawable, outside the view, or (with a

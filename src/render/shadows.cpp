@@ -15,10 +15,14 @@ namespace QELEngine {
 
 namespace {
 
+// Only the values that select a shadow-reading shader: a value set outside
+// 1 to 3 at run time gets shaders without shadows, so drawing maps for it
+// would be wasted.
 bool shadowsOn()
 {
     const Config* config = Config::get();
-    return config && config->getInt(kShadowTypeKey) != 0;
+    const int type = config ? config->getInt(kShadowTypeKey) : 0;
+    return type >= 1 && type <= 3;
 }
 
 // Shadow maps are cleared to opaque white, which decodes as "nothing in the
@@ -69,6 +73,7 @@ void Renderer::omniShadowPass(LightOmni* light)
     lightInvRadius = 1.0f / light->radius;
     lightPosition = light->position;
 
+    fitShadowFbo(light->shadowMap);
     const WhiteClear clear;
     for (int face = 0; face < 6; ++face) {
         shadowFbo->set();
@@ -90,6 +95,7 @@ void Renderer::spotShadowPass(LightSpot* light)
     pushMatrices(perspectiveMatrix(light->angle, 1, 1, light->radius));
     glLoadMatrixf(lookAtMatrix(light->position, light->position + light->direction, Vec3(0, 1, 0)).data());
 
+    fitShadowFbo(light->shadowMap);
     {
         const WhiteClear clear;
         shadowFbo->set();

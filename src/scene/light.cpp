@@ -1,22 +1,74 @@
 #include "scene/light.h"
 
 #include "core/config.h"
+#include "core/log.h"
+#include "core/text.h"
 #include "gl/gl.h"
 #include "gl/texture.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace QELEngine {
 
 namespace {
 
-int shadowSize()
+// The value of a whole-number word, or false when it is not one (or does
+// not fit a long).
+bool parseWhole(const std::string& word, long& value)
 {
-    const Config* config = Config::get();
-    return config ? std::max(config->getInt("light_shadowsize"), 0) : 0;
+    if (word.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtol(word.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && !std::isspace(static_cast<unsigned char>(word[0]));
 }
+
+int glLimit(GLenum name)
+{
+    GLint value[2] = {0, 0};
+    glGetIntegerv(name, value);
+    return value[0];
+}
+
+} // namespace
+
+int shadowSizeSetting(const std::string& operation)
+{
+    static const char* const key = "light_shadowsize";
+    // The driver's limits, where it reports them: a map larger than any of
+    // them cannot be made or drawn into at its full size.
+    int largest = kMaxShadowSize;
+    for (GLenum limit : {GL_MAX_CUBE_MAP_TEXTURE_SIZE, GL_MAX_TEXTURE_SIZE, GL_MAX_RENDERBUFFER_SIZE_EXT,
+                         GL_MAX_VIEWPORT_DIMS}) {
+        const int value = glLimit(limit);
+        if (value > 0)
+            largest = std::min(largest, value);
+    }
+    const std::string range = "a whole number from " + intToString(kMinShadowSize) + " to " + intToString(largest);
+
+    const Config* config = Config::get();
+    const ConfigEntry* entry = nullptr;
+    if (config)
+        for (const ConfigEntry& e : config->entries())
+            if (e.key == key) {
+                entry = &e;
+                break;
+            }
+    if (!entry)
+        fatalError(operation + " error: " + key + " is missing from the configuration; it must be " + range);
+    long value = 0;
+    if (!parseWhole(entry->value, value) || value < kMinShadowSize || value > largest)
+        fatalError(operation + " error: " + key + " is '" + entry->value + "'; it must be " + range);
+    return static_cast<int>(value);
+}
+
+namespace {
 
 // A shadow map that reads "nothing in the way" until it is first drawn, so
 // a light that casts no shadows can still be lit through it.
@@ -60,7 +112,7 @@ GLTexture* createSpotDisc()
 
 LightOmni::LightOmni()
 {
-    shadowMap = createShadowMap(GL_TEXTURE_CUBE_MAP, shadowSize());
+    shadowMap = createShadowMap(GL_TEXTURE_CUBE_MAP, shadowSizeSetting("LightOmni::LightOmni()"));
 }
 
 LightOmni::~LightOmni()
@@ -70,7 +122,7 @@ LightOmni::~LightOmni()
 
 LightSpot::LightSpot()
 {
-    shadowMap = createShadowMap(GL_TEXTURE_2D, shadowSize());
+    shadowMap = createShadowMap(GL_TEXTURE_2D, shadowSizeSetting("LightSpot::LightSpot()"));
     spotMap = createSpotDisc();
 }
 

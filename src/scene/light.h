@@ -5,9 +5,26 @@
 #include "math/matrix.h"
 #include "math/vector.h"
 
+#include <string>
+
 namespace QELEngine {
 
 class GLTexture;
+
+// The "light_shadowsize" setting, checked: a whole number from
+// kMinShadowSize to the smallest of kMaxShadowSize and the driver's largest
+// cube-map, 2D texture, renderbuffer and viewport size. Anything else (a
+// missing key included) is fatal, with a message that begins with
+// `operation` and names the key, the value and the accepted range. Needs a
+// current GL context for the driver's limits.
+int shadowSizeSetting(const std::string& operation);
+// Below this a map is a few blotches: the 3 x 3 filter alone spans four texels.
+constexpr int kMinShadowSize = 16;
+// A point light's map at 4096 is six 64 MiB faces (384 MiB) beside a 64 MiB
+// depth buffer and the 64 MiB of white it is first filled from; 8192 would
+// take four times that per light, more than the memory of most cards and,
+// on a software driver, of the machine.
+constexpr int kMaxShadowSize = 4096;
 
 class Light {
 public:

@@ -126,6 +126,11 @@ bool Material::bindPass(const std::string& passName)
                 const int unit = pass.textureUnit + sceneTextureOffset(u.value);
                 setSampler(u.name, unit);
                 bindTexture(unit, texture);
+                // Shadow maps come in any size: a shader that filters or
+                // biases by the texel finds the edge length, in texels, in
+                // the float named after its sampler with "Size" appended.
+                if (u.value == SceneValue::ShadowMap && program)
+                    ext::glUniform1fARB(location(u.name + "Size"), static_cast<float>(texture->width));
             }
             break;
         default:
