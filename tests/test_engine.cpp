@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "gl/gl.h"
 #include "gl/gl_system.h"
+#include "gl/screenshot.h"
 #include "math/matrix.h"
 #include "platform/window_system.h"
 #include "support/test_support.h"
@@ -402,4 +403,87 @@ TEST(EngineLoop, DestroyReleasesTheWindow)
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
               (std::vector<std::string>{"Engine::destroy()", "{", "}", ""}));
+}
+
+namespace {
+
+// Occurrences of `what` in `text`.
+int countOf(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// A full disk used to leave a truncated picture behind and the log saying
+// it was saved: the stream's buffer took the bytes, and the failed write at
+// the close went unchecked.
+TEST(Screenshot, FileThatCannotBeWrittenWholeIsRemovedAndNamed)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    QELTest::startEngine();
+    ASSERT_EQ(symlink("/dev/full", "full.png"), 0);
+    struct Case {
+        std::string path;
+        std::string error; // "" when the file is written
+    } cases[] = {
+        {"shot.png", ""},
+        {"full.png", "the file could not be written: No space left on device"},
+        {"missing/shot.png", "cannot open the file for writing: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(saveScreenshot(c.path, error), c.error.empty()) << c.path;
+        EXPECT_EQ(error, c.error) << c.path;
+    }
+    const std::string png = QELTest::readFile("shot.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+    EXPECT_EQ(png.compare(png.size() - 8, 4, "IEND"), 0); // complete
+    struct stat entry;
+    EXPECT_NE(lstat("full.png", &entry), 0) << "the partial file is left behind";
+    EXPECT_EQ(stat("/dev/full", &entry), 0) << "what the link named is not removed";
+
+    // A picture too large for the stream's buffer fails at a write, not at
+    // the close.
+    std::vector<unsigned char> noise(512 * 512 * 3);
+    unsigned seed = 1;
+    for (unsigned char& byte : noise)
+        byte = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
+    ASSERT_EQ(symlink("/dev/full", "large.png"), 0);
+    std::string error;
+    EXPECT_FALSE(writeScreenshotPng("large.png", noise.data(), 512, 512, error));
+    EXPECT_EQ(error, "the file could not be written: No space left on device");
+    EXPECT_NE(lstat("large.png", &entry), 0);
+    EXPECT_TRUE(writeScreenshotPng("large_ok.png", noise.data(), 512, 512, error));
+    EXPECT_GT(QELTest::readFile("large_ok.png").size(), noise.size() / 2);
+}
+
+// A working directory that cannot be written (here: one that is gone) used
+// to lose the log and every screenshot without a word.
+TEST(EngineLoop, ScreenshotAndLogThatCannotBeWrittenAreReportedOnStandardError)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    QELTest::startEngine();
+    Engine* engine = Engine::get();
+    engine->updateCallback = countUpdateAndStop;
+    engine->updateEnabled = true;
+    std::filesystem::remove_all(dir.path());
+
+    testing::internal::CaptureStderr();
+    engine->requestScreenshot();
+    engine->run();
+    logMessage("one more line that is lost");
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(countOf(errors, "Engine::takeScreenshot() error: 'screenshot_"), 1) << errors;
+    EXPECT_EQ(countOf(errors, ".png': cannot open the file for writing: No such file or directory\n"), 1) << errors;
+    // Once, however many lines are lost.
+    EXPECT_EQ(countOf(errors, "logMessage() error: cannot write the log 'qel_log.txt': No such file or directory"), 1)
+        << errors;
 }

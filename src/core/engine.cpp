@@ -193,10 +193,15 @@ void Engine::takeScreenshot()
     for (int n = 2; stat(name.c_str(), &existing) == 0; ++n)
         name = std::string("screenshot_") + stamp + "_" + std::to_string(n) + ".png";
     std::string error;
-    if (saveScreenshot(name, error))
+    if (saveScreenshot(name, error)) {
         logMessage("Screenshot saved: " + name);
-    else
-        logMessage("Engine::takeScreenshot() error: '" + name + "': " + error);
+    } else {
+        // Also on standard error: the log may be what cannot be written.
+        const std::string message = "Engine::takeScreenshot() error: '" + name + "': " + error;
+        logMessage(message);
+        std::fprintf(stderr, "%s\n", message.c_str());
+        std::fflush(stderr);
+    }
 }
 
 void Engine::destroy()
