@@ -23,9 +23,9 @@ public:
 
     // Advances the world by `frameMs` milliseconds in whole 12 ms steps;
     // the remainder waits for the next frame. No update simulates more than
-    // kMaxUpdateMs (remainder included): the time beyond is dropped. The forces added since the
-    // previous update act on every one of these steps and are cleared at
-    // the end, whether a step ran or not.
+    // kMaxUpdateMs (remainder included): the time beyond is dropped. The
+    // forces added since the previous update act on every one of these
+    // steps and are cleared at the end, whether a step ran or not.
     void update(float frameMs);
 
     // Force callback of every dynamic body: hands the body's accumulated

@@ -236,6 +236,7 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 // words (what GetLastError with FormatMessage gives on Win32); "" when
 // nothing failed since the last call. Clears what it returns.
 std::string takeLastError();
+
 // Seams for tests. A message-box handler replaces the modal box; a tick
 // source replaces the clock behind GetTickCount (to reach the wrap of the
 // 32-bit counter without waiting 49 days). Null restores either.
