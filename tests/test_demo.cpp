@@ -2,6 +2,7 @@
 // driven through xdotool as a user drives it, judged by what its window
 // shows, what it logs, what it plays and how it ends.
 #include "core/log.h"
+#include "demo/frame_rate.h"
 #include "support/demo_support.h"
 
 #include <gtest/gtest.h>
@@ -597,4 +598,18 @@ TEST(Demo, MissingContentEndsTheRunWithTheLoadersMessage)
         ASSERT_FALSE(log.empty()) << c.file;
         EXPECT_EQ(log.back(), c.message);
     }
+}
+
+// The label's figure. A frame after a pause of seconds used to read 0, as
+// though nothing had been drawn.
+TEST(DemoFrameRate, LabelFigureForAFrameTime)
+{
+    struct Case {
+        int frameMs;
+        int rate; // 0: the label keeps its text
+    } cases[] = {
+        {16, 62}, {1, 1000}, {3, 333}, {999, 1}, {1000, 1}, {1001, 1}, {120000, 1}, {0, 0}, {-7, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QELDemo::frameRate(c.frameMs), c.rate) << c.frameMs << " ms";
 }

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "gl/gl.h"
 #include "gl/gl_system.h"
+#include "gl/screenshot.h"
 #include "math/matrix.h"
 #include "platform/window_system.h"
 #include "support/test_support.h"
@@ -12,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace QELEngine;
@@ -116,19 +120,143 @@ TEST(EngineStartup, SecondCreateChangesNothing)
     EXPECT_EQ(GLSystem::create(), engine->glSystem);
 }
 
-TEST(EngineStartup, MissingWindowKeysStillReachTheWindow)
+TEST(EngineStartup, MissingColourAndDepthBitsStillReachTheWindow)
 {
     QEL_REQUIRE_DISPLAY();
     QELTest::TempDir dir;
-    dir.write("qel_conf.txt", "light_specular = 1\n");
+    dir.write("qel_conf.txt", "window_width = 320\nwindow_height = 240\nlight_specular = 1\n");
     Engine* engine = Engine::create();
     ASSERT_NE(engine->windowSystem, nullptr);
-    EXPECT_EQ(engine->windowSystem->width, 0);
-    EXPECT_EQ(engine->windowSystem->colorBits, 0);
+    EXPECT_EQ(engine->windowSystem->width, 320);
+    EXPECT_EQ(engine->windowSystem->colorBits, 0); // the closest format the platform has
+    EXPECT_EQ(engine->windowSystem->depthBits, 0);
     EXPECT_FALSE(engine->windowSystem->fullscreen);
     const auto lines = QELTest::readLines(kLogFileName);
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[2], "WindowSystem::create()");
+}
+
+// A size that is missing or not a number used to read as 0: a window of one
+// pixel and a clean log. Each case ends before any window is made.
+TEST(EngineStartup, WindowSettingsThatCannotWorkAreFatalAndNamed)
+{
+    const std::string size = "window_width = 320\nwindow_height = 240\n";
+    const std::string widthRange = "expected a whole number from 1 to 16384";
+    const std::string bitsRange = "expected a whole number from 0 to 32";
+    const char kBinary[] = {'\x7f', 'E', 'L', 'F', 2, 1, 0, 0, ' ', '\xff', '\n', '\xfe', 0, 1};
+    struct Case {
+        std::string config;
+        std::string message; // after "Engine::create() error: "
+    } cases[] = {
+        {"", "'qel_conf.txt' has no 'window_width' setting; it needs a line 'window_width = ' followed by "
+             "a whole number from 1 to 16384"},
+        {std::string(kBinary, sizeof kBinary), "'qel_conf.txt' has no 'window_width' setting"},
+        {"window_width=1024\nwindow_height = 768\n", "'qel_conf.txt' has no 'window_width' setting"},
+        {"window_width\t=\t1024\nwindow_height = 768\n", "'qel_conf.txt' has no 'window_width' setting"},
+        {"window_width =\nwindow_height = 768\n", "'qel_conf.txt' has no 'window_width' setting"},
+        {"window_width = 320\n", "'qel_conf.txt' has no 'window_height' setting"},
+        {"window_width = abc\nwindow_height = 240\n", "'qel_conf.txt': 'window_width' is 'abc', " + widthRange},
+        {"window_width = 12px\nwindow_height = 240\n",
+         "'qel_conf.txt': 'window_width' is '12px', " + widthRange},
+        {"window_width = 0\nwindow_height = 240\n", "'qel_conf.txt': 'window_width' is '0', " + widthRange},
+        {"window_width = -320\nwindow_height = 240\n",
+         "'qel_conf.txt': 'window_width' is '-320', " + widthRange},
+        {"window_width = 16385\nwindow_height = 240\n",
+         "'qel_conf.txt': 'window_width' is '16385', " + widthRange},
+        {"window_width = 99999999999999999999\nwindow_height = 240\n",
+         "'qel_conf.txt': 'window_width' is '99999999999999999999', " + widthRange},
+        {"window_width = 3.5e2\nwindow_height = 240\n",
+         "'qel_conf.txt': 'window_width' is '3.5e2', " + widthRange},
+        {"window_width = +\nwindow_height = 240\n", "'qel_conf.txt': 'window_width' is '+', " + widthRange},
+        {"window_width = 320\nwindow_height = 1e3\n",
+         "'qel_conf.txt': 'window_height' is '1e3', " + widthRange},
+        // The first of duplicates is the one read, and the one named.
+        {"window_width = x\nwindow_width = 320\nwindow_height = 240\n",
+         "'qel_conf.txt': 'window_width' is 'x', " + widthRange},
+        {size + "window_bpp = 64\n", "'qel_conf.txt': 'window_bpp' is '64', " + bitsRange},
+        // Would wrap to 32 in the descriptor's byte.
+        {size + "window_bpp = 288\n", "'qel_conf.txt': 'window_bpp' is '288', " + bitsRange},
+        {size + "window_bpp = true\n", "'qel_conf.txt': 'window_bpp' is 'true', " + bitsRange},
+        {size + "window_bpp = 32\nwindow_zdepth = -1\n", "'qel_conf.txt': 'window_zdepth' is '-1', " + bitsRange},
+        {size + "window_zdepth = 24bits\n", "'qel_conf.txt': 'window_zdepth' is '24bits', " + bitsRange},
+    };
+    for (const Case& c : cases) {
+        QELTest::TempDir dir;
+        dir.write("qel_conf.txt", c.config);
+        // A regular expression: the message's own characters are matched literally.
+        std::string pattern;
+        for (const char ch : "Engine::create() error: " + c.message) {
+            if (std::string("\\^$.|?*+()[]{}").find(ch) != std::string::npos)
+                pattern += '\\';
+            pattern += ch;
+        }
+        EXPECT_EXIT(Engine::create(), testing::ExitedWithCode(1), pattern) << c.config;
+        if (testing::internal::InDeathTestChild())
+            continue; // the child that ran an earlier case left no log here
+        const auto lines = QELTest::readLines(kLogFileName);
+        ASSERT_FALSE(lines.empty()) << c.config;
+        EXPECT_EQ(lines.back().rfind("Engine::create() error: " + c.message, 0), 0u) << lines.back();
+        EXPECT_EQ(QELTest::readFile(kLogFileName).find("WindowSystem::create()"), std::string::npos) << c.config;
+    }
+
+    // The line that lost a key says why in the log before the error does.
+    QELTest::TempDir dir;
+    dir.write("qel_conf.txt", "window_width=1024\nwindow_height = 768\n");
+    EXPECT_EXIT(Engine::create(), testing::ExitedWithCode(1), "no 'window_width' setting");
+    const auto lines = QELTest::readLines(kLogFileName);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2].rfind("Config::create() warning: 'qel_conf.txt' line 1 ignored", 0), 0u) << lines[2];
+}
+
+TEST(EngineStartup, WindowSettingsThatWorkOpenTheWindowAsBefore)
+{
+    QEL_REQUIRE_DISPLAY();
+    struct Case {
+        std::string config;
+        int width, height, colorBits, depthBits;
+    } cases[] = {
+        {"window_width = 320 pixels\nwindow_height = 240\nwindow_bpp = 16\nwindow_zdepth = 16\n", 320, 240, 16, 16},
+        {"window_width = +320\nwindow_height = 0240\nwindow_bpp = 0\nwindow_zdepth = 0\n", 320, 240, 0, 0},
+        // A value with a tab or a carriage return after it, as a file from
+        // another system has.
+        {"window_width = 320\t\nwindow_height = 240\r\nwindow_bpp = 32\r\nwindow_zdepth = 32", 320, 240, 32, 32},
+        {"window_width = 1\nwindow_height = 1\n", 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        QELTest::TempDir dir;
+        dir.write("qel_conf.txt", c.config);
+        // Engine::create makes its systems once per process: in a child.
+        EXPECT_EXIT(
+            {
+                const WindowSystem* ws = Engine::create()->windowSystem;
+                std::exit(ws->width == c.width && ws->height == c.height && ws->colorBits == c.colorBits &&
+                                  ws->depthBits == c.depthBits
+                              ? 0
+                              : 2);
+            },
+            testing::ExitedWithCode(0), "")
+            << c.config;
+    }
+}
+
+TEST(EngineStartup, WindowLargerThanTheDriverDrawsIsNamed)
+{
+    struct Case {
+        int width, height, maxWidth, maxHeight;
+        std::string message;
+    } cases[] = {
+        {1024, 768, 16384, 16384, ""},
+        {8192, 8192, 8192, 8192, ""},
+        {8193, 600, 8192, 8192,
+         "Engine::create() error: 'qel_conf.txt': 'window_width' is 8193, but the graphics driver draws at most "
+         "8192 pixels; expected a whole number from 1 to 8192"},
+        {800, 5000, 8192, 4096,
+         "Engine::create() error: 'qel_conf.txt': 'window_height' is 5000, but the graphics driver draws at most "
+         "4096 pixels; expected a whole number from 1 to 4096"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(windowSizeBeyondDriver(c.width, c.height, c.maxWidth, c.maxHeight), c.message)
+            << c.width << " x " << c.height;
 }
 
 TEST(EngineStartup, MissingConfigurationIsFatal)
@@ -275,4 +403,87 @@ TEST(EngineLoop, DestroyReleasesTheWindow)
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
               (std::vector<std::string>{"Engine::destroy()", "{", "}", ""}));
+}
+
+namespace {
+
+// Occurrences of `what` in `text`.
+int countOf(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// A full disk used to leave a truncated picture behind and the log saying
+// it was saved: the stream's buffer took the bytes, and the failed write at
+// the close went unchecked.
+TEST(Screenshot, FileThatCannotBeWrittenWholeIsRemovedAndNamed)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    QELTest::startEngine();
+    ASSERT_EQ(symlink("/dev/full", "full.png"), 0);
+    struct Case {
+        std::string path;
+        std::string error; // "" when the file is written
+    } cases[] = {
+        {"shot.png", ""},
+        {"full.png", "the file could not be written: No space left on device"},
+        {"missing/shot.png", "cannot open the file for writing: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(saveScreenshot(c.path, error), c.error.empty()) << c.path;
+        EXPECT_EQ(error, c.error) << c.path;
+    }
+    const std::string png = QELTest::readFile("shot.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+    EXPECT_EQ(png.compare(png.size() - 8, 4, "IEND"), 0); // complete
+    struct stat entry;
+    EXPECT_NE(lstat("full.png", &entry), 0) << "the partial file is left behind";
+    EXPECT_EQ(stat("/dev/full", &entry), 0) << "what the link named is not removed";
+
+    // A picture too large for the stream's buffer fails at a write, not at
+    // the close.
+    std::vector<unsigned char> noise(512 * 512 * 3);
+    unsigned seed = 1;
+    for (unsigned char& byte : noise)
+        byte = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
+    ASSERT_EQ(symlink("/dev/full", "large.png"), 0);
+    std::string error;
+    EXPECT_FALSE(writeScreenshotPng("large.png", noise.data(), 512, 512, error));
+    EXPECT_EQ(error, "the file could not be written: No space left on device");
+    EXPECT_NE(lstat("large.png", &entry), 0);
+    EXPECT_TRUE(writeScreenshotPng("large_ok.png", noise.data(), 512, 512, error));
+    EXPECT_GT(QELTest::readFile("large_ok.png").size(), noise.size() / 2);
+}
+
+// A working directory that cannot be written (here: one that is gone) used
+// to lose the log and every screenshot without a word.
+TEST(EngineLoop, ScreenshotAndLogThatCannotBeWrittenAreReportedOnStandardError)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    QELTest::startEngine();
+    Engine* engine = Engine::get();
+    engine->updateCallback = countUpdateAndStop;
+    engine->updateEnabled = true;
+    std::filesystem::remove_all(dir.path());
+
+    testing::internal::CaptureStderr();
+    engine->requestScreenshot();
+    engine->run();
+    logMessage("one more line that is lost");
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(countOf(errors, "Engine::takeScreenshot() error: 'screenshot_"), 1) << errors;
+    EXPECT_EQ(countOf(errors, ".png': cannot open the file for writing: No such file or directory\n"), 1) << errors;
+    // Once, however many lines are lost.
+    EXPECT_EQ(countOf(errors, "logMessage() error: cannot write the log 'qel_log.txt': No such file or directory"), 1)
+        << errors;
 }

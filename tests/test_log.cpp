@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 
 using namespace QELEngine;
@@ -77,4 +80,24 @@ TEST(FatalErrorDeathTest, HandlerThatReturnsAborts)
             fatalError("Something::create() error: it broke");
         },
         testing::KilledBySignal(SIGABRT), "");
+}
+
+TEST(Log, LineThatCannotBeWrittenIsReportedOnceOnStandardError)
+{
+    QELTest::TempDir dir;
+    dir.write(std::string(kLogFileName) + "/blocker", ""); // a directory where the file should be
+    // The report is made once per process: counted in a fresh one.
+    EXPECT_EXIT(
+        {
+            testing::internal::CaptureStderr();
+            for (int i = 0; i < 3; ++i)
+                logMessage("lost");
+            const std::string errors = testing::internal::GetCapturedStderr();
+            std::fputs(errors.c_str(), stderr);
+            const std::string report = "logMessage() error: cannot write the log 'qel_log.txt'";
+            const std::size_t first = errors.find(report);
+            std::exit(first != std::string::npos && errors.find(report, first + 1) == std::string::npos ? 0 : 2);
+        },
+        testing::ExitedWithCode(0),
+        "^logMessage\\(\\) error: cannot write the log 'qel_log.txt': Is a directory; its lines are lost\n$");
 }

@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace QELEngine;
 
@@ -203,4 +208,83 @@ TEST(ContentFiles, OnlyRegularFilesOpen)
         if (file)
             std::fclose(file);
     }
+}
+
+TEST(Config, LinesThatLookLikeSettingsButAreSkippedAreListed)
+{
+    struct Case {
+        std::string line;
+        bool listed;
+    } cases[] = {
+        {"window_width=1024", true},        // one word: the usual slip
+        {"window_width\t=\t1024", true},    // tabs do not separate words
+        {"window_width =", true},           // no value
+        {"two words", true},
+        {std::string("bin\0ary", 7), true},
+        {"window_width = 1024", false},     // read
+        {"", false},
+        {"  \t \r", false},                 // blank
+        {"# window_width=1024", false},     // a comment
+        {"   # note", false},               // meant as one, though not one by the format
+        {"\t#x", false},
+    };
+    QELTest::TempDir dir;
+    std::string text;
+    for (const Case& c : cases)
+        text += c.line + "\n";
+    dir.write("settings.txt", text);
+    FILE* file = std::fopen("settings.txt", "r");
+    ASSERT_NE(file, nullptr);
+    std::vector<Config::SkippedLine> skipped;
+    const std::vector<ConfigEntry> entries = Config::readEntries(file, &skipped);
+    std::fclose(file);
+
+    std::vector<std::pair<int, std::string>> expected;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].listed)
+            expected.emplace_back(static_cast<int>(i) + 1, cases[i].line);
+    std::vector<std::pair<int, std::string>> listed;
+    for (const Config::SkippedLine& s : skipped)
+        listed.emplace_back(s.number, s.text);
+    EXPECT_EQ(listed, expected);
+    // What is read does not change.
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].key, "window_width");
+    EXPECT_EQ(entries[0].value, "1024");
+}
+
+TEST(Config, SkippedLinesAreWarnedInTheLogWithFileLineAndText)
+{
+    QELTest::TempDir dir;
+    std::string text = "window_width=1024\n"
+                       "window_height = 768\n"
+                       "\n"
+                       "window_bpp\t=\t32\n"
+                       "# a comment\n" +
+                       std::string(100, 'x') + "\n";
+    // A binary file would skip a line every few bytes: the log gets the
+    // first ten and a count of the rest.
+    for (int i = 0; i < 12; ++i)
+        text += std::string("\x7f\x01junk", 6) + "\n";
+    dir.write("settings.txt", text);
+    // Config is created once per process: this one is made in a child.
+    EXPECT_EXIT(
+        {
+            Config* config = Config::create("settings.txt");
+            std::exit(config->getInt("window_height") == 768 ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+
+    const std::string prefix = "Config::create() warning: 'settings.txt' line ";
+    const std::string why = " ignored, a setting needs a key, a separator and a value separated by spaces "
+                            "('key = value'): ";
+    std::vector<std::string> expected = {
+        prefix + "1" + why + "'window_width=1024'",
+        prefix + "4" + why + "'window_bpp\\t=\\t32'",
+        prefix + "6" + why + "'" + std::string(80, 'x') + "...'",
+    };
+    for (int line = 7; line < 7 + 7; ++line)
+        expected.push_back(prefix + std::to_string(line) + why + "'\\x7F\\x01junk'");
+    expected.push_back("Config::create() warning: 'settings.txt': 5 more lines ignored");
+    EXPECT_EQ(QELTest::readLines("qel_log.txt"), expected);
 }

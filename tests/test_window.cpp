@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <unistd.h>
 
@@ -161,4 +162,56 @@ TEST(WindowCreation, ClosingTheWindowEndsTheProgramWithCodeZero)
     const QELTest::ProcessResult result = qel.wait(60);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+namespace {
+// Stands in for the box in a death-test child and shows its text on
+// standard error, where the parent can match it.
+int echoBox(win32::HWND, const char* text, const char* caption, win32::UINT)
+{
+    std::fprintf(stderr, "[box %s: %s]\n", caption, text);
+    return win32::IDOK;
+}
+} // namespace
+
+// The platform's refusal used to reach only standard error, and the box
+// blamed the pixel format.
+TEST(WindowCreation, PlatformFailureNamesItsCauseInTheBoxAndTheLog)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    // Wider than any X window can be; the engine's own settings check stops
+    // this earlier, so the window system is asked directly.
+    EXPECT_EXIT(
+        {
+            win32::setMessageBoxHandler(echoBox);
+            WindowSystem::create(99999, 240, 32, 24, false);
+        },
+        testing::ExitedWithCode(1),
+        "\\[box QEL engine error: WindowSystem::create\\(\\) error: can't set the pixel format: "
+        "cannot create the window: [^]]+\\]");
+    const auto lines = QELTest::readLines(kLogFileName);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("WindowSystem::create() error: can't set the pixel format: cannot create the window: ",
+                                 0),
+              0u)
+        << lines.back();
+}
+
+// Without a display SDL fell back to a driver that draws nowhere, and the
+// demo ran unseen at full speed for ever.
+TEST(WindowCreation, NoDisplayEndsWithCodeOneAndSaysSo)
+{
+    QELTest::TempDir dir;
+    dir.write("qel_conf.txt", QELTest::windowConfig(320, 240));
+    dir.linkRepositoryData();
+    QELTest::Process qel({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", QEL_BINARY}, dir.path());
+    const QELTest::ProcessResult result = qel.wait(60);
+    ASSERT_FALSE(result.timedOut) << "still running without a display";
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    const std::string message = "WindowSystem::create() error: window creation error: no display could be opened";
+    EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+    const auto lines = QELTest::readLines(dir.path() + "/" + kLogFileName);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind(message, 0), 0u) << lines.back();
 }

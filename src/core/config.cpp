@@ -11,7 +11,49 @@ namespace QELEngine {
 
 namespace {
 Config* g_config = nullptr; // lives until the process ends
+
+// A binary file skips a line at every few bytes; the first warnings tell
+// the story, the rest only fill the log.
+constexpr std::size_t kMaxSkipWarnings = 10;
+constexpr std::size_t kMaxQuotedLength = 80;
+
+bool isBlank(const std::string& line)
+{
+    return line.find_first_not_of(" \t\r\v\f") == std::string::npos;
 }
+
+// Only a '#' in the first column makes a comment, but an indented one is
+// plainly meant as a comment too and deserves no warning.
+bool looksLikeComment(const std::string& line)
+{
+    const std::string::size_type first = line.find_first_not_of(" \t");
+    return first != std::string::npos && line[first] == '#';
+}
+
+// The line as it can stand in a one-line log message: control characters
+// spelled out (a tab is often why a line has too few words), and cut short.
+std::string quoted(const std::string& line)
+{
+    std::string text;
+    for (const char ch : line) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (text.size() >= kMaxQuotedLength) {
+            text += "...";
+            break;
+        }
+        if (c == '\t') {
+            text += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            text += escaped;
+        } else {
+            text += ch;
+        }
+    }
+    return "'" + text + "'";
+}
+} // namespace
 
 Config* Config::create(const std::string& fileName)
 {
@@ -22,19 +64,31 @@ Config* Config::create(const std::string& fileName)
     const FilePtr file(openForReading(fileName));
     if (!file)
         fatalError("Config::create() error: config file '" + fileName + "' not found");
-    g_config->entries_ = readEntries(file.get());
+    std::vector<SkippedLine> skipped;
+    g_config->entries_ = readEntries(file.get(), &skipped);
+    for (std::size_t i = 0; i < skipped.size() && i < kMaxSkipWarnings; ++i)
+        logMessage("Config::create() warning: '" + fileName + "' line " + intToString(skipped[i].number) +
+                   " ignored, a setting needs a key, a separator and a value separated by spaces "
+                   "('key = value'): " + quoted(skipped[i].text));
+    if (skipped.size() > kMaxSkipWarnings)
+        logMessage("Config::create() warning: '" + fileName + "': " +
+                   intToString(static_cast<int>(skipped.size() - kMaxSkipWarnings)) + " more lines ignored");
     return g_config;
 }
 
-std::vector<ConfigEntry> Config::readEntries(FILE* file)
+std::vector<ConfigEntry> Config::readEntries(FILE* file, std::vector<SkippedLine>* skipped)
 {
     std::vector<ConfigEntry> entries;
+    int number = 0;
     while (!std::feof(file)) {
         const std::string line = readLine(file);
+        ++number;
         if (!line.empty() && line[0] == '#')
             continue;
         if (wordCount(line) >= 3)
             entries.push_back({getWord(line, 1), getWord(line, 3)});
+        else if (skipped && !isBlank(line) && !looksLikeComment(line))
+            skipped->push_back({number, line});
     }
     return entries;
 }
@@ -50,6 +104,12 @@ const ConfigEntry* Config::find(const std::string& key) const
         if (entry.key == key)
             return &entry;
     return nullptr;
+}
+
+const std::string* Config::getText(const std::string& key) const
+{
+    const ConfigEntry* entry = find(key);
+    return entry ? &entry->value : nullptr;
 }
 
 int Config::getInt(const std::string& key) const

@@ -22,10 +22,21 @@ public:
     static Config* create(const std::string& fileName);
     // The instance, or null before the first create.
     static Config* get();
+    // A line that was skipped although it is neither blank nor a comment:
+    // fewer than three words, as 'window_width=1024' is.
+    struct SkippedLine {
+        int number; // from 1
+        std::string text;
+    };
     // The entries of an open configuration stream, in file order: what
     // create keeps. Comment lines and lines of fewer than three words are
-    // skipped.
-    static std::vector<ConfigEntry> readEntries(FILE* file);
+    // skipped; the skipped lines that look like settings go to `skipped`
+    // when it is given (create logs a warning for each).
+    static std::vector<ConfigEntry> readEntries(FILE* file, std::vector<SkippedLine>* skipped = nullptr);
+
+    // The value of the first entry whose key matches, as written; null when
+    // no entry matches.
+    const std::string* getText(const std::string& key) const;
 
     // Lookups act on the first entry whose key matches; a missing key reads
     // as 0 / false and writing it adds nothing.

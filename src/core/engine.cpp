@@ -5,6 +5,7 @@
 #include "audio/al_system.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "gl/gl.h"
 #include "gl/gl_system.h"
 #include "gl/il_system.h"
@@ -25,12 +26,86 @@ namespace QELEngine {
 namespace {
 Engine* g_engine = nullptr;
 
+const char* const kConfigFileName = "qel_conf.txt";
+
+// Larger than any display; what the driver allows is checked once a
+// context exists.
+constexpr int kMaxWindowSize = 16384;
+// Colour and depth bits: 0 (or the key left out) lets the pixel format
+// choice take the closest the platform offers, as it always has; more than
+// 32 no format has, and the descriptor's byte fields would wrap them.
+constexpr int kMaxFormatBits = 32;
+
+// `text` as a whole decimal number with an optional sign, allowing the
+// blanks a word of the file can carry (tabs, a carriage return); false for
+// anything else, "12px" and "" included. Saturates far outside int.
+bool parseWholeNumber(const std::string& text, long long& value)
+{
+    const char* const blanks = " \t\r\v\f";
+    const std::string::size_type begin = text.find_first_not_of(blanks);
+    if (begin == std::string::npos)
+        return false;
+    const std::string::size_type end = text.find_last_not_of(blanks) + 1;
+    std::string::size_type at = begin;
+    const bool negative = text[at] == '-';
+    if (text[at] == '-' || text[at] == '+')
+        ++at;
+    if (at == end)
+        return false;
+    long long magnitude = 0;
+    for (; at < end; ++at) {
+        const char c = text[at];
+        if (c < '0' || c > '9')
+            return false;
+        if (magnitude < 100000000000LL)
+            magnitude = magnitude * 10 + (c - '0');
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// A start-up setting that must be a whole number from `min` to `max`;
+// fatal, naming the key, its value and the range, when it is not. A missing
+// key is fatal when `required`, and reads as 0 otherwise.
+int readWholeNumberSetting(const Config& config, const char* key, int min, int max, bool required)
+{
+    const std::string range = "a whole number from " + intToString(min) + " to " + intToString(max);
+    const std::string* text = config.getText(key);
+    if (!text) {
+        if (!required)
+            return 0;
+        fatalError(std::string("Engine::create() error: '") + kConfigFileName + "' has no '" + key +
+                   "' setting; it needs a line '" + key + " = ' followed by " + range);
+    }
+    long long value = 0;
+    if (!parseWholeNumber(*text, value) || value < min || value > max)
+        fatalError(std::string("Engine::create() error: '") + kConfigFileName + "': '" + key + "' is '" + *text +
+                   "', expected " + range);
+    return static_cast<int>(value);
+}
+
 const char* const kRequiredExtensions[] = {
     "GL_ARB_vertex_shader",       "GL_ARB_fragment_shader",     "GL_ARB_shader_objects",
     "GL_ARB_shading_language_100", "GL_ARB_vertex_buffer_object", "GL_EXT_framebuffer_object",
     "GL_ARB_occlusion_query",     "GL_EXT_texture_filter_anisotropic",
 };
 } // namespace
+
+std::string windowSizeBeyondDriver(int width, int height, int maxWidth, int maxHeight)
+{
+    const char* key = nullptr;
+    int value = 0, limit = 0;
+    if (width > maxWidth) {
+        key = "window_width", value = width, limit = maxWidth;
+    } else if (height > maxHeight) {
+        key = "window_height", value = height, limit = maxHeight;
+    } else {
+        return "";
+    }
+    return std::string("Engine::create() error: '") + kConfigFileName + "': '" + key + "' is " +
+           intToString(value) + ", but the graphics driver draws at most " + intToString(limit) +
+           " pixels; expected a whole number from 1 to " + intToString(limit);
+}
 
 Engine* Engine::get()
 {
@@ -49,14 +124,23 @@ Engine* Engine::create()
     e->overlayEnabled = false;
     e->updateEnabled = false;
 
-    e->config = Config::create("qel_conf.txt");
-    const int width = e->config->getInt("window_width");
-    const int height = e->config->getInt("window_height");
-    const int bpp = e->config->getInt("window_bpp");
-    const int zdepth = e->config->getInt("window_zdepth");
+    e->config = Config::create(kConfigFileName);
+    // A size that is missing or not a number would read as 0 and open a
+    // window of one pixel without a word, so these are checked here.
+    const int width = readWholeNumberSetting(*e->config, "window_width", 1, kMaxWindowSize, true);
+    const int height = readWholeNumberSetting(*e->config, "window_height", 1, kMaxWindowSize, true);
+    const int bpp = readWholeNumberSetting(*e->config, "window_bpp", 0, kMaxFormatBits, false);
+    const int zdepth = readWholeNumberSetting(*e->config, "window_zdepth", 0, kMaxFormatBits, false);
     const bool fullscreen = e->config->getBool("window_fullscreen");
 
     e->windowSystem = WindowSystem::create(width, height, bpp, zdepth, fullscreen);
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    if (maxViewport[0] > 0 && maxViewport[1] > 0) {
+        const std::string tooLarge = windowSizeBeyondDriver(width, height, maxViewport[0], maxViewport[1]);
+        if (!tooLarge.empty())
+            fatalError(tooLarge);
+    }
     e->glSystem = GLSystem::create();
     e->alSystem = ALSystem::create();
     e->ilSystem = ILSystem::create();
@@ -109,10 +193,15 @@ void Engine::takeScreenshot()
     for (int n = 2; stat(name.c_str(), &existing) == 0; ++n)
         name = std::string("screenshot_") + stamp + "_" + std::to_string(n) + ".png";
     std::string error;
-    if (saveScreenshot(name, error))
+    if (saveScreenshot(name, error)) {
         logMessage("Screenshot saved: " + name);
-    else
-        logMessage("Engine::takeScreenshot() error: '" + name + "': " + error);
+    } else {
+        // Also on standard error: the log may be what cannot be written.
+        const std::string message = "Engine::takeScreenshot() error: '" + name + "': " + error;
+        logMessage(message);
+        std::fprintf(stderr, "%s\n", message.c_str());
+        std::fflush(stderr);
+    }
 }
 
 void Engine::destroy()

@@ -1,6 +1,8 @@
 #pragma once
 // The application singleton: start-up and shut-down order of every engine
 // system, and the frame loop with the application's two hooks.
+#include <string>
+
 namespace QELEngine {
 
 class ALSystem;
@@ -52,5 +54,10 @@ private:
     void takeScreenshot();
     Engine() = default;
 };
+
+// The fatal message for a configured window size larger than the graphics
+// driver can draw (its largest viewport is maxWidth x maxHeight), naming the
+// key, the value and the limit; "" when the size fits.
+std::string windowSizeBeyondDriver(int width, int height, int maxWidth, int maxHeight);
 
 } // namespace QELEngine

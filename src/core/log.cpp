@@ -2,8 +2,10 @@
 
 #include "platform/win32.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace QELEngine {
 
@@ -11,7 +13,21 @@ const char* const kLogFileName = "qel_log.txt";
 
 namespace {
 FatalErrorHandler g_fatalErrorHandler = nullptr;
+bool g_logFailureReported = false;
+
+// A log that cannot be written (a read-only or vanished working directory,
+// a full disk) must not go unnoticed, nor flood standard error line by line:
+// it is said once per process.
+void reportLogFailure(int error)
+{
+    if (g_logFailureReported)
+        return;
+    g_logFailureReported = true;
+    std::fprintf(stderr, "logMessage() error: cannot write the log '%s': %s; its lines are lost\n", kLogFileName,
+                 std::strerror(error));
+    std::fflush(stderr);
 }
+} // namespace
 
 FatalErrorHandler setFatalErrorHandler(FatalErrorHandler handler)
 {
@@ -24,10 +40,14 @@ void logMessage(std::string text)
 {
     text += '\n';
     FILE* file = std::fopen(kLogFileName, "a");
-    if (!file)
-        return; // the line is lost; logging never fails the caller
-    std::fprintf(file, "%s", text.c_str());
-    std::fclose(file);
+    if (!file) {
+        reportLogFailure(errno); // the line is lost; logging never fails the caller
+        return;
+    }
+    const bool written = std::fprintf(file, "%s", text.c_str()) >= 0;
+    const int writeError = errno;
+    if (std::fclose(file) != 0 || !written)
+        reportLogFailure(written ? errno : writeError);
 }
 
 void fatalError(std::string message)

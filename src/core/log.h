@@ -9,6 +9,8 @@ extern const char* const kLogFileName;
 
 // Appends `text` and a newline to the log. The file is opened and closed for
 // every line, so everything logged before a crash is on disk.
+// A line that cannot be written is lost; the first such loss of the
+// process is reported on standard error.
 void logMessage(std::string text);
 
 // Logs `message`, writes it to standard error, shows it in a modal box

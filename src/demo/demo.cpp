@@ -1,4 +1,5 @@
 #include "demo/demo.h"
+#include "demo/frame_rate.h"
 
 #include "core/config.h"
 #include "core/engine.h"
@@ -227,8 +228,8 @@ void updateDemo()
     if (g_wireframe->wasReleased())
         config->setBool("debug_wireframe", !g_wireframe->checked);
 
-    if (ws->frameTime >= 1)
-        g_fpsLabel->setText("FPS: " + intToString(1000 / ws->frameTime));
+    if (const int rate = frameRate(ws->frameTime))
+        g_fpsLabel->setText("FPS: " + intToString(rate));
 
     if (g_exit->isDown())
         Engine::get()->running = false;

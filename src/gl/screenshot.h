@@ -9,4 +9,11 @@ namespace QELEngine {
 // file cannot be written.
 bool saveScreenshot(const std::string& path, std::string& error);
 
+// Writes `width` x `height` RGB pixels, rows bottom-up as GL reads them, as
+// a PNG at `path`. Every write and the close are checked: false, with the
+// reason in `error`, when the file could not be written whole, and then the
+// partial file is removed.
+bool writeScreenshotPng(const std::string& path, const unsigned char* rgbBottomUp, int width, int height,
+                        std::string& error);
+
 } // namespace QELEngine

@@ -57,7 +57,17 @@ PhysSystem::~PhysSystem()
 
 void PhysSystem::update(float frameMs)
 {
-    timeAccumulator += frameMs;
+    // A frame time that is not a positive number (a clock that went back)
+    // advances nothing, rather than leaving a debt or a NaN that would stop
+    // the world for good.
+    if (frameMs > 0)
+        timeAccumulator += frameMs;
+    // After a pause (a stopped process, a debugger, a suspended machine) the
+    // frame time can be minutes: catching up would run thousands of steps in
+    // one frame. The world simulates at most kMaxUpdateMs per update and the
+    // rest of the pause is dropped, so it slows down instead of freezing.
+    if (timeAccumulator > kMaxUpdateMs)
+        timeAccumulator = kMaxUpdateMs;
     while (timeAccumulator > kStepMs) {
         NewtonUpdate(world, kStepMs / 1000.0f);
         timeAccumulator -= kStepMs;

@@ -22,9 +22,10 @@ public:
     ~PhysSystem();
 
     // Advances the world by `frameMs` milliseconds in whole 12 ms steps;
-    // the remainder waits for the next frame. The forces added since the
-    // previous update act on every one of these steps and are cleared at
-    // the end, whether a step ran or not.
+    // the remainder waits for the next frame. No update simulates more than
+    // kMaxUpdateMs (remainder included): the time beyond is dropped. The
+    // forces added since the previous update act on every one of these
+    // steps and are cleared at the end, whether a step ran or not.
     void update(float frameMs);
 
     // Force callback of every dynamic body: hands the body's accumulated
@@ -37,6 +38,8 @@ public:
     static void contactEnd(const NewtonMaterial* material);
 
     static constexpr float kStepMs = 12.0f;
+    // The most simulated time one update catches up: 20 steps.
+    static constexpr float kMaxUpdateMs = 250.0f;
     // Normal speed (units per second) an impact must exceed to be heard.
     static constexpr float kImpactSpeed = 15.0f;
 

@@ -4,6 +4,7 @@
 // over SDL2 and Xlib (win32_sdl.cpp, message_box_x11.cpp). Only what the
 // engine uses is declared. Handles are opaque pointers to our own records.
 #include <cstdint>
+#include <string>
 
 namespace QELEngine {
 namespace win32 {
@@ -230,6 +231,11 @@ DWORD GetTickCount();
 BOOL ClientToScreen(HWND window, POINT* point);
 BOOL SetCursorPos(int x, int y);
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+
+// Why the last failing call of this layer failed, in the platform's own
+// words (what GetLastError with FormatMessage gives on Win32); "" when
+// nothing failed since the last call. Clears what it returns.
+std::string takeLastError();
 
 // Seams for tests. A message-box handler replaces the modal box; a tick
 // source replaces the clock behind GetTickCount (to reach the wrap of the

@@ -99,13 +99,24 @@ struct Platform {
     int pointerScreenX = 0, pointerScreenY = 0;
     MessageBoxHandler messageBoxHandler = nullptr;
     TickSource tickSource = nullptr;
+    std::string lastError; // why the last failing call failed, "" if none since taken
 };
 
 Platform g_platform;
 
+// Kept for the caller, whose error message names the real cause: a failed
+// call here otherwise reads only as "can't set the pixel format".
 void reportSdlError(const char* what)
 {
-    std::fprintf(stderr, "platform: %s: %s\n", what, SDL_GetError());
+    g_platform.lastError = std::string(what) + ": " + SDL_GetError();
+}
+
+// Video drivers that draw nowhere. SDL falls back to one when no display
+// can be reached, and the program would then run unseen, at full speed,
+// with no way to close it.
+bool drawsNowhere(const char* driver)
+{
+    return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
 bool ensureVideo()
@@ -121,7 +132,14 @@ bool ensureVideo()
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        reportSdlError("cannot start the video subsystem");
+        g_platform.lastError = std::string("no display could be opened: ") + SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (drawsNowhere(driver)) {
+        g_platform.lastError = std::string("no display could be opened (the only video driver left, '") +
+                               (driver ? driver : "none") + "', shows nothing)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     // No character messages are made, so no text input either: it would
@@ -747,6 +765,13 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type)
 void setMessageBoxHandler(MessageBoxHandler handler)
 {
     g_platform.messageBoxHandler = handler;
+}
+
+std::string takeLastError()
+{
+    std::string error;
+    error.swap(g_platform.lastError);
+    return error;
 }
 
 void setTickSource(TickSource source)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace QELEngine {
 
@@ -13,6 +14,15 @@ namespace {
 WindowSystem* g_windowSystem = nullptr;
 WindowSystem::ResizeHandler g_resizeHandler = nullptr;
 const char* const kClassName = "OpenGL";
+
+// A creation step failed: the message of that step, followed by what the
+// platform gave as the reason, so that the box says why (a window too large
+// for the display, no display at all) and not only which step.
+[[noreturn]] void creationFailed(const char* message)
+{
+    const std::string reason = takeLastError();
+    fatalError(reason.empty() ? std::string(message) : message + std::string(": ") + reason);
+}
 } // namespace
 
 WindowSystem* WindowSystem::get()
@@ -45,6 +55,7 @@ WindowSystem* WindowSystem::create(int width, int height, int colorBits, int dep
     ws->depthBits = depthBits;
     ws->fullscreen = fullscreen;
     ws->instance = GetModuleHandleA(nullptr);
+    takeLastError(); // a reason left from before is not this creation's
 
     WNDCLASSA windowClass{};
     windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
@@ -54,7 +65,7 @@ WindowSystem* WindowSystem::create(int width, int height, int colorBits, int dep
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kClassName;
     if (!RegisterClassA(&windowClass))
-        fatalError("WindowSystem::create() error: failed to register the window class");
+        creationFailed("WindowSystem::create() error: failed to register the window class");
 
     DWORD exStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
     DWORD style = WS_OVERLAPPEDWINDOW;
@@ -79,11 +90,11 @@ WindowSystem* WindowSystem::create(int width, int height, int colorBits, int dep
                                        0, 0, rect.right - rect.left, rect.bottom - rect.top,
                                        nullptr, nullptr, ws->instance, nullptr);
     if (!ws->windowHandle)
-        fatalError("WindowSystem::create() error: window creation error");
+        creationFailed("WindowSystem::create() error: window creation error");
 
     ws->deviceContext = GetDC(ws->windowHandle);
     if (!ws->deviceContext)
-        fatalError("WindowSystem::create() error: can't create a GL device context");
+        creationFailed("WindowSystem::create() error: can't create a GL device context");
 
     PIXELFORMATDESCRIPTOR pfd;
     std::memset(&pfd, 0, sizeof pfd);
@@ -96,15 +107,15 @@ WindowSystem* WindowSystem::create(int width, int height, int colorBits, int dep
     pfd.iLayerType = PFD_MAIN_PLANE;
     const int format = ChoosePixelFormat(ws->deviceContext, &pfd);
     if (!format)
-        fatalError("WindowSystem::create() error: can't find a suitable pixel format");
+        creationFailed("WindowSystem::create() error: can't find a suitable pixel format");
     if (!SetPixelFormat(ws->deviceContext, format, &pfd))
-        fatalError("WindowSystem::create() error: can't set the pixel format");
+        creationFailed("WindowSystem::create() error: can't set the pixel format");
 
     ws->renderContext = wglCreateContext(ws->deviceContext);
     if (!ws->renderContext)
-        fatalError("WindowSystem::create() error: can't create a GL rendering context");
+        creationFailed("WindowSystem::create() error: can't create a GL rendering context");
     if (!wglMakeCurrent(ws->deviceContext, ws->renderContext))
-        fatalError("WindowSystem::create() error: can't activate the GL rendering context");
+        creationFailed("WindowSystem::create() error: can't activate the GL rendering context");
 
     ShowWindow(ws->windowHandle, SW_SHOW);
     SetForegroundWindow(ws->windowHandle);
