@@ -147,12 +147,24 @@ TEST(EngineStartup, WindowSettingsThatCannotWorkAreFatalAndNamed)
     struct Case {
         std::string config;
         std::string message; // after "Engine::create() error: "
+        bool whole = false;  // the message ends there
     } cases[] = {
         {"", "'qel_conf.txt' has no 'window_width' setting; it needs a line 'window_width = ' followed by "
              "a whole number from 1 to 16384"},
         {std::string(kBinary, sizeof kBinary), "'qel_conf.txt' has no 'window_width' setting"},
-        {"window_width=1024\nwindow_height = 768\n", "'qel_conf.txt' has no 'window_width' setting"},
-        {"window_width\t=\t1024\nwindow_height = 768\n", "'qel_conf.txt' has no 'window_width' setting"},
+        // The line the user meant is named.
+        {"window_width=1024\nwindow_height = 768\n",
+         "'qel_conf.txt' has no 'window_width' setting; it needs a line 'window_width = ' followed by "
+         "a whole number from 1 to 16384 (line 1, 'window_width=1024', was ignored: its key, separator and "
+         "value must be separated by spaces)"},
+        {"window_height = 768\n\twindow_width\t=\t1024\n",
+         "'qel_conf.txt' has no 'window_width' setting; it needs a line 'window_width = ' followed by "
+         "a whole number from 1 to 16384 (line 2, '\\twindow_width\\t=\\t1024', was ignored"},
+        // A skipped line of another key is not named.
+        {"window_widths=1024\nwindow_height = 768\n",
+         "'qel_conf.txt' has no 'window_width' setting; it needs a line 'window_width = ' followed by "
+         "a whole number from 1 to 16384",
+         true},
         {"window_width =\nwindow_height = 768\n", "'qel_conf.txt' has no 'window_width' setting"},
         {"window_width = 320\n", "'qel_conf.txt' has no 'window_height' setting"},
         {"window_width = abc\nwindow_height = 240\n", "'qel_conf.txt': 'window_width' is 'abc', " + widthRange},
@@ -196,6 +208,8 @@ TEST(EngineStartup, WindowSettingsThatCannotWorkAreFatalAndNamed)
         const auto lines = QELTest::readLines(kLogFileName);
         ASSERT_FALSE(lines.empty()) << c.config;
         EXPECT_EQ(lines.back().rfind("Engine::create() error: " + c.message, 0), 0u) << lines.back();
+        if (c.whole)
+            EXPECT_EQ(lines.back(), "Engine::create() error: " + c.message);
         EXPECT_EQ(QELTest::readFile(kLogFileName).find("WindowSystem::create()"), std::string::npos) << c.config;
     }
 

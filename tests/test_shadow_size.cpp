@@ -233,6 +233,7 @@ struct SettingCase {
     const char* line;    // configuration line(s)
     const char* message; // "" when the renderer and lights are made
     int size;            // the maps' size when they are made
+    const char* note = ""; // what the message adds after the range
 };
 
 void PrintTo(const SettingCase& c, std::ostream* out)
@@ -246,6 +247,10 @@ const char* const kRange = "it must be a whole number from 16 to 4096";
 
 const SettingCase kSettingCases[] = {
     {"SizeMissing", "light_shadowtype = 1\n", "light_shadowsize is missing from the configuration; ", 0},
+    {"SizeWithoutSpaces", "light_shadowtype = 1\nlight_shadowsize=512\n",
+     "light_shadowsize is missing from the configuration; ", 0,
+     // line 7: after the five window lines
+     " (line 7, 'light_shadowsize=512', was ignored: its key, separator and value must be separated by spaces)"},
     {"SizeNotANumber", "light_shadowtype = 1\nlight_shadowsize = big\n", "light_shadowsize is 'big'; ", 0},
     {"SizeWithUnit", "light_shadowtype = 1\nlight_shadowsize = 512px\n", "light_shadowsize is '512px'; ", 0},
     {"SizeNegative", "light_shadowtype = 1\nlight_shadowsize = -512\n", "light_shadowsize is '-512'; ", 0},
@@ -283,7 +288,7 @@ TEST_P(ShadowSettingTest, AreCheckedWhereTheyAreRead)
 
     const bool sizeCase = std::string(c.message).rfind("light_shadowsize", 0) == 0;
     auto expected = [&](const std::string& operation) {
-        return *c.message ? operation + " error: " + c.message + (sizeCase ? kRange : "") : std::string();
+        return *c.message ? operation + " error: " + c.message + (sizeCase ? kRange : "") + c.note : std::string();
     };
     EXPECT_EQ(QELTest::fatalErrorOf([] { Renderer::create(); }), expected("Renderer::create()"));
     if (sizeCase) {

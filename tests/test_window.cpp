@@ -152,8 +152,10 @@ TEST(WindowCreation, ClosingTheWindowEndsTheProgramWithCodeZero)
 {
     QEL_REQUIRE_DISPLAY();
     QELTest::TempDir dir;
-    dir.write("qel_conf.txt", QELTest::windowConfig(320, 240));
-    dir.linkRepositoryData(); // the demo loads its content right after the window opens
+    // The demo loads its content right after the window opens, and its
+    // renderer needs the shadow maps' size.
+    dir.write("qel_conf.txt", QELTest::windowConfig(320, 240) + "light_shadowsize = 512\n");
+    dir.linkRepositoryData();
     QELTest::Process qel({QEL_BINARY}, dir.path());
     const unsigned long window = QELTest::waitForWindow("QEL engine", qel.pid());
     ASSERT_NE(window, 0u);

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/text.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,8 +65,8 @@ Config* Config::create(const std::string& fileName)
     const FilePtr file(openForReading(fileName));
     if (!file)
         fatalError("Config::create() error: config file '" + fileName + "' not found");
-    std::vector<SkippedLine> skipped;
-    g_config->entries_ = readEntries(file.get(), &skipped);
+    g_config->entries_ = readEntries(file.get(), &g_config->skipped_);
+    const std::vector<SkippedLine>& skipped = g_config->skipped_;
     for (std::size_t i = 0; i < skipped.size() && i < kMaxSkipWarnings; ++i)
         logMessage("Config::create() warning: '" + fileName + "' line " + intToString(skipped[i].number) +
                    " ignored, a setting needs a key, a separator and a value separated by spaces "
@@ -91,6 +92,22 @@ std::vector<ConfigEntry> Config::readEntries(FILE* file, std::vector<SkippedLine
             skipped->push_back({number, line});
     }
     return entries;
+}
+
+std::string Config::skippedLineNote(const std::string& key) const
+{
+    for (const SkippedLine& line : skipped_) {
+        const std::string::size_type first = line.text.find_first_not_of(" \t");
+        if (first == std::string::npos || line.text.compare(first, key.size(), key) != 0)
+            continue;
+        // 'window_width=1024' is meant for window_width; 'window_widths' is not.
+        const std::string::size_type after = first + key.size();
+        const unsigned char next = after < line.text.size() ? line.text[after] : ' ';
+        if (!std::isalnum(next) && next != '_')
+            return " (line " + intToString(line.number) + ", " + quoted(line.text) +
+                   ", was ignored: its key, separator and value must be separated by spaces)";
+    }
+    return "";
 }
 
 Config* Config::get()

@@ -47,11 +47,17 @@ public:
 
     const std::vector<ConfigEntry>& entries() const { return entries_; }
 
+    // For a message about a missing `key`: when a skipped line begins with
+    // it ('window_width=1024'), a note naming that line, since it is what
+    // the user meant; "" otherwise.
+    std::string skippedLineNote(const std::string& key) const;
+
 private:
     Config() = default;
     const ConfigEntry* find(const std::string& key) const;
 
     std::vector<ConfigEntry> entries_; // file order, duplicates kept
+    std::vector<SkippedLine> skipped_;
 };
 
 } // namespace QELEngine

@@ -36,34 +36,6 @@ constexpr int kMaxWindowSize = 16384;
 // 32 no format has, and the descriptor's byte fields would wrap them.
 constexpr int kMaxFormatBits = 32;
 
-// `text` as a whole decimal number with an optional sign, allowing the
-// blanks a word of the file can carry (tabs, a carriage return); false for
-// anything else, "12px" and "" included. Saturates far outside int.
-bool parseWholeNumber(const std::string& text, long long& value)
-{
-    const char* const blanks = " \t\r\v\f";
-    const std::string::size_type begin = text.find_first_not_of(blanks);
-    if (begin == std::string::npos)
-        return false;
-    const std::string::size_type end = text.find_last_not_of(blanks) + 1;
-    std::string::size_type at = begin;
-    const bool negative = text[at] == '-';
-    if (text[at] == '-' || text[at] == '+')
-        ++at;
-    if (at == end)
-        return false;
-    long long magnitude = 0;
-    for (; at < end; ++at) {
-        const char c = text[at];
-        if (c < '0' || c > '9')
-            return false;
-        if (magnitude < 100000000000LL)
-            magnitude = magnitude * 10 + (c - '0');
-    }
-    value = negative ? -magnitude : magnitude;
-    return true;
-}
-
 // A start-up setting that must be a whole number from `min` to `max`;
 // fatal, naming the key, its value and the range, when it is not. A missing
 // key is fatal when `required`, and reads as 0 otherwise.
@@ -75,7 +47,8 @@ int readWholeNumberSetting(const Config& config, const char* key, int min, int m
         if (!required)
             return 0;
         fatalError(std::string("Engine::create() error: '") + kConfigFileName + "' has no '" + key +
-                   "' setting; it needs a line '" + key + " = ' followed by " + range);
+                   "' setting; it needs a line '" + key + " = ' followed by " + range +
+                   config.skippedLineNote(key));
     }
     long long value = 0;
     if (!parseWholeNumber(*text, value) || value < min || value > max)

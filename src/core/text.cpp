@@ -83,4 +83,29 @@ std::string intToString(int value)
     return buffer;
 }
 
+bool parseWholeNumber(const std::string& text, long long& value)
+{
+    const char* const blanks = " \t\r\v\f";
+    const std::string::size_type begin = text.find_first_not_of(blanks);
+    if (begin == std::string::npos)
+        return false;
+    const std::string::size_type end = text.find_last_not_of(blanks) + 1;
+    std::string::size_type at = begin;
+    const bool negative = text[at] == '-';
+    if (text[at] == '-' || text[at] == '+')
+        ++at;
+    if (at == end)
+        return false;
+    long long magnitude = 0;
+    for (; at < end; ++at) {
+        const char c = text[at];
+        if (c < '0' || c > '9')
+            return false;
+        if (magnitude < 100000000000LL)
+            magnitude = magnitude * 10 + (c - '0');
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace QELEngine

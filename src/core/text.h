@@ -24,4 +24,9 @@ std::string getWord(const std::string& line, int n);
 float getWordFloat(const std::string& line, int n);
 std::string intToString(int value);
 
+// `text` as a whole decimal number with an optional sign, allowing the
+// blanks a word of a file can carry (tabs, a carriage return); false for
+// anything else, "12px" and "" included. Saturates far outside int.
+bool parseWholeNumber(const std::string& text, long long& value);
+
 } // namespace QELEngine

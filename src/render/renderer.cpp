@@ -5,6 +5,7 @@
 #include "audio/al_sound.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "gl/draw.h"
 #include "gl/fbo.h"
 #include "gl/gl.h"
@@ -21,7 +22,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 
 namespace QELEngine {
 
@@ -88,17 +88,10 @@ void destroy(GLFBO*& fbo)
 void checkShadowType(const std::string& operation)
 {
     const Config* config = Config::get();
-    if (!config)
-        return;
-    for (const ConfigEntry& e : config->entries()) {
-        if (e.key != kShadowTypeKey)
-            continue;
-        char* end = nullptr;
-        const long type = std::strtol(e.value.c_str(), &end, 10);
-        if (end == e.value.c_str() || *end != '\0' || type < 0 || type > 3)
-            fatalError(operation + " error: " + kShadowTypeKey + " is '" + e.value + "'; it must be 0, 1, 2 or 3");
-        return;
-    }
+    const std::string* text = config ? config->getText(kShadowTypeKey) : nullptr;
+    long long type = 0;
+    if (text && (!parseWholeNumber(*text, type) || type < 0 || type > 3))
+        fatalError(operation + " error: " + kShadowTypeKey + " is '" + *text + "'; it must be 0, 1, 2 or 3");
 }
 
 } // namespace

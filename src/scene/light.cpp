@@ -7,27 +7,12 @@
 #include "gl/texture.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace QELEngine {
 
 namespace {
-
-// The value of a whole-number word, or false when it is not one (or does
-// not fit a long).
-bool parseWhole(const std::string& word, long& value)
-{
-    if (word.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtol(word.c_str(), &end, 10);
-    return errno == 0 && *end == '\0' && !std::isspace(static_cast<unsigned char>(word[0]));
-}
 
 int glLimit(GLenum name)
 {
@@ -53,18 +38,13 @@ int shadowSizeSetting(const std::string& operation)
     const std::string range = "a whole number from " + intToString(kMinShadowSize) + " to " + intToString(largest);
 
     const Config* config = Config::get();
-    const ConfigEntry* entry = nullptr;
-    if (config)
-        for (const ConfigEntry& e : config->entries())
-            if (e.key == key) {
-                entry = &e;
-                break;
-            }
-    if (!entry)
-        fatalError(operation + " error: " + key + " is missing from the configuration; it must be " + range);
-    long value = 0;
-    if (!parseWhole(entry->value, value) || value < kMinShadowSize || value > largest)
-        fatalError(operation + " error: " + key + " is '" + entry->value + "'; it must be " + range);
+    const std::string* text = config ? config->getText(key) : nullptr;
+    if (!text)
+        fatalError(operation + " error: " + key + " is missing from the configuration; it must be " + range +
+                   (config ? config->skippedLineNote(key) : std::string()));
+    long long value = 0;
+    if (!parseWholeNumber(*text, value) || value < kMinShadowSize || value > largest)
+        fatalError(operation + " error: " + key + " is '" + *text + "'; it must be " + range);
     return static_cast<int>(value);
 }
 
