@@ -36,8 +36,13 @@ TEST(PhysSystemTest, CreateLogsBlockAndKeepsOneInstance)
     EXPECT_EQ(PhysSystem::get(), nullptr);
 }
 
-TEST(PhysSystemTest, FixedStepsTakeWholeTwelveMillisecondsOnly)
+// Whole 12 ms steps only, the rest carried to the next update. A pause (a
+// stopped process, a debugger, a suspended machine) ends in one frame
+// minutes long; catching all of it up ran thousands of steps in that frame,
+// so at most 250 ms are simulated per update and the rest is dropped.
+TEST(PhysSystemTest, FixedStepsTakeWholeTwelveMillisecondsOnlyAndAQuarterSecondAtMost)
 {
+    const float nan = std::nanf("");
     struct Case {
         std::vector<float> frames;
         int steps;
@@ -49,6 +54,16 @@ TEST(PhysSystemTest, FixedStepsTakeWholeTwelveMillisecondsOnly)
         {{13}, 1, 1},
         {{100}, 8, 4},
         {{24, 0.5f}, 2, 0.5f},
+        {{238}, 19, 10},
+        {{250}, 20, 10},
+        {{251}, 20, 10},              // the cap holds the remainder too
+        {{120000}, 20, 10},           // two minutes stopped
+        {{5, 120000}, 20, 10},        // the carried time counts towards the cap
+        {{120000, 5}, 21, 3},         // the next frame steps as usual
+        {{120000, 120000}, 40, 10},
+        {{-50, 13}, 1, 1},            // a clock that went back advances nothing
+        {{-2147483648.0f, 13}, 1, 1}, // not even a debt to work off
+        {{nan, 13}, 1, 1},            // nor stops the world for good
     };
     QELTest::TempDir dir;
     PhysSystem* ps = PhysSystem::create();
@@ -61,8 +76,8 @@ TEST(PhysSystemTest, FixedStepsTakeWholeTwelveMillisecondsOnly)
         NewtonBodySetVelocity(body->newtonBody, velocity);
         for (float frame : c.frames)
             ps->update(frame);
-        EXPECT_NEAR(positionOf(body).x, c.steps * 0.012f, 1e-5f) << c.frames.size() << " frames";
-        EXPECT_FLOAT_EQ(ps->timeAccumulator, c.left);
+        EXPECT_NEAR(positionOf(body).x, c.steps * 0.012f, 1e-4f) << c.frames.front() << " first of " << c.frames.size();
+        EXPECT_FLOAT_EQ(ps->timeAccumulator, c.left) << c.frames.front() << " first of " << c.frames.size();
     }
 }
 
@@ -521,42 +536,4 @@ TEST(ShapesTest, BodyLeavingTheWorldIsFrozen)
     EXPECT_LT(stopped, 5000 + 12.1f);
     scene.step(10);
     EXPECT_EQ(positionOf(body).x, stopped);
-}
-
-// A pause (a stopped process, a debugger, a suspended machine) ends in one
-// frame minutes long; catching all of it up ran thousands of steps in that
-// frame. At most 250 ms are simulated per update, the rest is dropped.
-TEST(PhysSystemTest, LongFramesCatchUpAQuarterSecondAtMost)
-{
-    const float nan = std::nanf("");
-    struct Case {
-        std::vector<float> frames;
-        int steps;
-        float left;
-    } cases[] = {
-        {{100}, 8, 4},                 // an ordinary long frame: as before
-        {{238}, 19, 10},
-        {{250}, 20, 10},
-        {{251}, 20, 10},               // the cap holds the remainder too
-        {{120000}, 20, 10},            // two minutes stopped
-        {{5, 120000}, 20, 10},         // the carried time counts towards the cap
-        {{120000, 5}, 21, 3},          // the next frame steps as usual
-        {{120000, 120000}, 40, 10},
-        {{-50, 13}, 1, 1},             // a clock that went back advances nothing
-        {{-2147483648.0f, 13}, 1, 1},  // not even a debt to work off
-        {{nan, 13}, 1, 1},             // nor stops the world for good
-    };
-    QELTest::TempDir dir;
-    PhysSystem* ps = PhysSystem::create();
-    PhysBody* body = PhysBody::createBox({1, 1, 1}, 1);
-    const float velocity[3] = {1, 0, 0};
-    for (const Case& c : cases) {
-        ps->timeAccumulator = 0;
-        place(body, {0, 0, 0});
-        NewtonBodySetVelocity(body->newtonBody, velocity);
-        for (float frame : c.frames)
-            ps->update(frame);
-        EXPECT_NEAR(positionOf(body).x, c.steps * 0.012f, 1e-4f) << c.frames.front() << " first";
-        EXPECT_FLOAT_EQ(ps->timeAccumulator, c.left) << c.frames.front() << " first";
-    }
 }

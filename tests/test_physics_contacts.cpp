@@ -111,20 +111,32 @@ TEST(ImpactSoundTest, PlayingSourceIsNeitherRestartedNorMoved)
     EXPECT_EQ(sourcePosition(body->impactSource).x, 1);
 }
 
+namespace {
+
+// A static base with its top face at y = 4 and a box of edge 4 falling on
+// it from y = 40, each with an impact source of `sound`.
+void dropBoxOnBase(PhysScene& scene, ALSound* sound, PhysBody*& base, PhysBody*& box)
+{
+    scene.addFloor();
+    base = PhysBody::createBox({20, 4, 20}, 0);
+    place(base, {0, 2, 0});
+    box = PhysBody::createBox({4, 4, 4}, 1);
+    place(box, {0, 40, 0});
+    scene.addFalling(box);
+    base->impactSource = createSource(sound);
+    box->impactSource = createSource(sound);
+}
+
+} // namespace
+
 TEST(ImpactSoundTest, BothBodiesPlayAtTheImpactPointAndRestingIsSilent)
 {
     QELTest::TempDir dir;
     ALSystem::create();
     ALSound* sound = impactSound();
     PhysScene scene;
-    scene.addFloor();
-    PhysBody* base = PhysBody::createBox({20, 4, 20}, 0); // top face at y = 4
-    place(base, {0, 2, 0});
-    PhysBody* box = PhysBody::createBox({4, 4, 4}, 1);
-    place(box, {0, 40, 0});
-    scene.addFalling(box);
-    base->impactSource = createSource(sound);
-    box->impactSource = createSource(sound);
+    PhysBody *base, *box;
+    dropBoxOnBase(scene, sound, base, box);
 
     int steps = 0;
     while (!playing(box->impactSource) && steps < 300) {
@@ -162,14 +174,8 @@ TEST(ImpactSoundTest, WithoutADeviceImpactsRunSilent)
     ASSERT_TRUE(ALSystem::silent());
     ALSound* sound = impactSound();
     PhysScene scene;
-    scene.addFloor();
-    PhysBody* base = PhysBody::createBox({20, 4, 20}, 0); // top face at y = 4
-    place(base, {0, 2, 0});
-    PhysBody* box = PhysBody::createBox({4, 4, 4}, 1);
-    place(box, {0, 40, 0});
-    scene.addFalling(box);
-    base->impactSource = createSource(sound);
-    box->impactSource = createSource(sound);
+    PhysBody *base, *box;
+    dropBoxOnBase(scene, sound, base, box);
     ASSERT_EQ(*box->impactSource, 0u);
 
     float hardest = 0;

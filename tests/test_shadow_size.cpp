@@ -75,6 +75,18 @@ protected:
         renderer->shadowMap = renderer->spotMap = nullptr;
     }
 
+    // A red cube of edge 10 on a white floor 200 across, in dim ambient light.
+    bool addCubeOnFloor()
+    {
+        if (!QELTest::writeLitMaterial("white", "white", false, true, "0 0 0") ||
+            !QELTest::writeLitMaterial("red", "rgb(200,60,50)") || !QELTest::writeFloorModel("floor.qmdl", 200, 4))
+            return false;
+        addObject("floor.qmdl", "white.qmtr", Vec3());
+        addObject("cube.qmdl", "red.qmtr", Vec3(0, 5, 0));
+        renderer->ambientColor = Vec3(0.2f, 0.2f, 0.2f);
+        return true;
+    }
+
     // Keeps a frame for looking at when QEL_SHADOW_PICTURES names a directory.
     static void keep(const Image& image, const std::string& name)
     {
@@ -136,12 +148,7 @@ TEST_F(ShadowSizeTest, AnOpenFloorIsFreeOfAcneAtEveryMapSize)
 // edge (no filtering) stays a single step at every size.
 TEST_F(ShadowSizeTest, TheFilteredShadowEdgeWidensWithTheTexel)
 {
-    ASSERT_TRUE(QELTest::writeLitMaterial("white", "white", false, true, "0 0 0"));
-    ASSERT_TRUE(QELTest::writeLitMaterial("red", "rgb(200,60,50)"));
-    ASSERT_TRUE(QELTest::writeFloorModel("floor.qmdl", 200, 4));
-    addObject("floor.qmdl", "white.qmtr", Vec3());
-    addObject("cube.qmdl", "red.qmtr", Vec3(0, 5, 0));
-    renderer->ambientColor = Vec3(0.2f, 0.2f, 0.2f);
+    ASSERT_TRUE(addCubeOnFloor());
     // Close above the side edge of the shadow, which runs along z.
     look(Vec3(8, 12, -24), Vec3(7, 0, -14));
     // Width on the floor, in world units, of the part of the row z = -14
@@ -194,12 +201,7 @@ TEST_F(ShadowSizeTest, TheFilteredShadowEdgeWidensWithTheTexel)
 // they throw shadows beside a light of the old size, in the same frame.
 TEST_F(ShadowSizeTest, LightsWithMapsOfDifferentSizesAllThrowShadows)
 {
-    ASSERT_TRUE(QELTest::writeLitMaterial("white", "white", false, true, "0 0 0"));
-    ASSERT_TRUE(QELTest::writeLitMaterial("red", "rgb(200,60,50)"));
-    ASSERT_TRUE(QELTest::writeFloorModel("floor.qmdl", 200, 4));
-    addObject("floor.qmdl", "white.qmtr", Vec3());
-    addObject("cube.qmdl", "red.qmtr", Vec3(0, 5, 0));
-    renderer->ambientColor = Vec3(0.2f, 0.2f, 0.2f);
+    ASSERT_TRUE(addCubeOnFloor());
     look(Vec3(0, 90, -60), Vec3(0, 0, 0));
     // The first light throws the cube's shadow towards -x, the second towards +x.
     addOmniLight(Vec3(30, 30, 0), 200)->color = Vec3(0.5f, 0.5f, 0.5f);
