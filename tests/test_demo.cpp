@@ -249,11 +249,13 @@ testing::AssertionResult goToFarEnd(DemoRun& demo)
     if (!done)
         return done;
     // The camera flies 24 units a second and the wall is 110 away: it is
-    // there after 5 s, sooner when the arcades beside it stand still.
+    // there after 5 s, sooner when the arcades beside it stand still. A
+    // loaded machine takes longer: frames over a quarter of a second
+    // simulate only that much, so the camera is slower than the clock.
     xdotool("keydown s");
     const auto start = std::chrono::steady_clock::now();
     Image last = demo.capture();
-    while (done && std::chrono::steady_clock::now() - start < std::chrono::seconds(6)) {
+    while (done && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
         done = demo.waitFrames(2);
         const Image now = demo.capture();
         const bool still = differingShare(now.crop(kLeftArcade), last.crop(kLeftArcade), 24) < 0.02 &&
