@@ -322,3 +322,31 @@ TEST_F(LightingTest, SpotShadowsLeaveTheWindowsClearColourAlone)
     delete spot;
     renderer->lights.pop_back();
 }
+
+// A spot light lights the floor where it points, straight down included:
+// there its view once took the direction itself for up and saw nothing.
+TEST_F(LightingTest, SpotLightsTheFloorWhereItPointsStraightDownIncluded)
+{
+    ASSERT_TRUE(QELTest::writeLitMaterial("white", "white", false, true, "0 0 0"));
+    ASSERT_TRUE(QELTest::writeFloorModel("floor.qmdl", 200, 4));
+    addObject("floor.qmdl", "white.qmtr", Vec3());
+    renderer->ambientColor = Vec3(0.2f, 0.2f, 0.2f);
+    const float unlit = at(frame(), {0, 0, 20}, 3);
+    const Vec3 directions[] = {{0, -1, 0}, {0, -1, 0.0005f}, {0.3f, -1, 0}, {0, -1, -0.3f}};
+    for (const Vec3& direction : directions) {
+        LightSpot* spot = new LightSpot();
+        spot->position = Vec3(0, 0, 20) - normalize(direction) * 30; // 30 away from the floor point
+        spot->direction = normalize(direction);
+        spot->angle = 60;
+        renderer->lights.push_back(spot);
+        frame();
+        const Image image = frame();
+        EXPECT_GT(at(image, {0, 0, 20}, 3), unlit + 40)
+            << "direction " << direction.x << " " << direction.y << " " << direction.z;
+        // The cone ends: the floor far outside it keeps the ambient light.
+        EXPECT_LT(at(image, {0, 0, 90}, 3), unlit + 5);
+        renderer->lights.pop_back();
+        renderer->shadowMap = renderer->spotMap = nullptr; // they were this light's
+        delete spot;
+    }
+}

@@ -128,7 +128,7 @@ void Renderer::spotLightPass(LightSpot* light, bool translucent)
         return;
     // The projection the spot shadow pass renders with, so the transform
     // maps a world position onto both the shadow map and the spot's image.
-    const Mat4 view = lookAtMatrix(light->position, light->position + light->direction, Vec3(0, 1, 0));
+    const Mat4 view = spotViewMatrix(light);
     const Mat4 projection = perspectiveMatrix(light->angle, 1, 1, light->radius);
     light->spotTransform = shadowBiasMatrix() * projection * view;
 

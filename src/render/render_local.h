@@ -1,8 +1,12 @@
 #pragma once
 // Names and helpers shared by the renderer's pass files; not for users.
+#include "math/matrix.h"
+
 #include <string>
 
 namespace QELEngine {
+
+class LightSpot;
 
 // Material pass names, built once: binding looks passes up by name at
 // every draw.
@@ -21,5 +25,10 @@ extern const std::string kHdrKey;
 
 int windowWidth();
 int windowHeight();
+
+// The view a spot light sees its cone through, for its shadow map and its
+// light: up is +y, or +z for a light pointing straight up or down, where +y
+// would be the view direction itself and leave no view at all.
+Mat4 spotViewMatrix(const LightSpot* light);
 
 } // namespace QELEngine

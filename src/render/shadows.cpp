@@ -11,6 +11,8 @@
 #include "scene/material.h"
 #include "scene/object.h"
 
+#include <cmath>
+
 namespace QELEngine {
 
 namespace {
@@ -86,6 +88,13 @@ void Renderer::omniShadowPass(LightOmni* light)
     popMatrices();
 }
 
+Mat4 spotViewMatrix(const LightSpot* light)
+{
+    const Vec3 direction = normalize(light->direction);
+    const Vec3 up = std::fabs(direction.y) > 0.999f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    return lookAtMatrix(light->position, light->position + light->direction, up);
+}
+
 void Renderer::spotShadowPass(LightSpot* light)
 {
     if (!light->visible || !light->castShadows || !shadowsOn())
@@ -93,7 +102,7 @@ void Renderer::spotShadowPass(LightSpot* light)
     lightInvRadius = 1.0f / light->radius;
     lightPosition = light->position;
     pushMatrices(perspectiveMatrix(light->angle, 1, 1, light->radius));
-    glLoadMatrixf(lookAtMatrix(light->position, light->position + light->direction, Vec3(0, 1, 0)).data());
+    glLoadMatrixf(spotViewMatrix(light).data());
 
     fitShadowFbo(light->shadowMap);
     {
