@@ -116,10 +116,16 @@ private:
 
 // Convex hull of points around a core, with a margin. Its support point is
 // found by climbing the hull's edges, which on a convex hull always ends at
-// the farthest vertex, from the better of the previous answer and the
-// answer for a nearby direction kept in a table; so contacts with a hull of
-// hundreds of vertices cost about what a few dozen do. Bullet's own hull
-// shape tries every point.
+// the farthest vertex, from where the last search for a direction in the
+// same cell of a table ended; so contacts with a hull of hundreds of
+// vertices cost about what a few dozen do. Bullet's own hull shape tries
+// every point.
+//
+// Each contact of a body asks in about the same directions step after step
+// (a resting body's floor contact straight down, its neighbour's sideways),
+// so keeping an answer per cell, not one for the whole shape, starts each
+// search next to its answer, where one answer for the whole shape started
+// each search from whichever contact had asked last.
 class HullShape : public btConvexInternalAabbCachingShape {
 public:
     HullShape(const std::vector<btVector3>& points, btScalar margin)
@@ -142,7 +148,8 @@ public:
         } else {
             vertices_ = points; // a single point: nothing to climb
         }
-        // The table: the farthest vertex towards the centre of every cell.
+        // The table starts with the farthest vertex towards the centre of
+        // every cell.
         for (int cell = 0; cell < kCells; ++cell) {
             const int face = cell / (kCellsPerSide * kCellsPerSide), axis = face / 2;
             const btScalar u = (btScalar(cell / kCellsPerSide % kCellsPerSide) + btScalar(0.5)) * 2 / kCellsPerSide - 1;
@@ -155,7 +162,7 @@ public:
             for (size_t i = 1; i < vertices_.size(); ++i)
                 if (vertices_[i].dot(dir) > vertices_[best].dot(dir))
                     best = int(i);
-            cellVertex_[cell] = best;
+            cellStart_[cell] = best;
         }
         setMargin(margin);
         recalcLocalAabb();
@@ -163,13 +170,9 @@ public:
 
     btVector3 localGetSupportingVertexWithoutMargin(const btVector3& dir) const override
     {
-        int at = start_;
+        const int cell = cellOf(dir);
+        int at = cellStart_[cell];
         btScalar farthest = vertices_[at].dot(dir);
-        const int fromTable = cellVertex_[cellOf(dir)];
-        if (vertices_[fromTable].dot(dir) > farthest) {
-            at = fromTable;
-            farthest = vertices_[at].dot(dir);
-        }
         for (int next = at; !neighbours_.empty(); at = next) {
             for (int k = first_[at]; k < first_[at + 1]; ++k) {
                 const btScalar d = vertices_[neighbours_[k]].dot(dir);
@@ -181,7 +184,7 @@ public:
             if (next == at)
                 break;
         }
-        start_ = at;
+        cellStart_[cell] = at;
         return vertices_[at];
     }
 
@@ -227,8 +230,9 @@ private:
         return (face * kCellsPerSide + bin(dir[(axis + 1) % 3])) * kCellsPerSide + bin(dir[(axis + 2) % 3]);
     }
 
-    int cellVertex_[kCells]; // the farthest vertex towards each cell's centre
-    mutable int start_ = 0; // where the last search ended; shared by the bodies of the shape
+    // Where the last search for a direction in each cell ended; shared by
+    // the bodies of the shape.
+    mutable int cellStart_[kCells];
 };
 
 NewtonCollision* newCollision(const NewtonWorld* world, NewtonCollision::Kind kind)
