@@ -476,6 +476,56 @@ TEST(ShapesTest, BodiesRestOnTheirTrueExtent)
     EXPECT_NEAR(c.x, 80, 1);
 }
 
+// Hulls made again from the same points (bodies of one model) share one
+// shape; a hull of other points gets its own, and every body still rests
+// on its own extent.
+TEST(ShapesTest, HullsOfTheSamePointsAreSharedOthersAreNot)
+{
+    QELTest::TempDir dir;
+    PhysScene scene;
+    scene.addFloor();
+    NewtonWorld* world = scene.system->world;
+    std::vector<Vec3> small, large; // cubes of edge 1 and 2
+    for (int i = 0; i < 8; ++i) {
+        small.emplace_back((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+        large.push_back(small.back() * 2.0f);
+    }
+    NewtonCollision* a = NewtonCreateConvexHull(world, 8, &small[0].x, 12, nullptr);
+    NewtonCollision* b = NewtonCreateConvexHull(world, 8, &small[0].x, 12, nullptr);
+    NewtonCollision* c = NewtonCreateConvexHull(world, 8, &large[0].x, 12, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    Vec3 inertia, origin;
+    NewtonConvexCollisionCalculateInertialMatrix(c, &inertia.x, &origin.x);
+    EXPECT_NEAR(inertia.x, 8 / 12.f, 1e-4f);
+    NewtonReleaseCollision(world, a);
+    NewtonReleaseCollision(world, c);
+    // b still holds the shared hull after a let go of it.
+    NewtonConvexCollisionCalculateInertialMatrix(b, &inertia.x, &origin.x);
+    EXPECT_NEAR(inertia.x, 2 / 12.f, 1e-4f);
+    NewtonReleaseCollision(world, b);
+
+    const std::vector<Vec3> torus = QELTest::torusPoints(8, 2, 30, 20);
+    struct Body {
+        const std::vector<Vec3>* points;
+        float extent;
+    } bodies[] = {{&small, 0.5f}, {&large, 1}, {&torus, 2}};
+    std::vector<PhysBody*> dropped;
+    for (int copy = 0; copy < 2; ++copy) {
+        for (size_t k = 0; k < std::size(bodies); ++k) {
+            PhysBody* body = PhysBody::createConvexHull(bodies[k].points->data(), int(bodies[k].points->size()), 1);
+            place(body, {-60 + 40.0f * k, bodies[k].extent + 1, 40.0f * copy});
+            scene.addFalling(body);
+            dropped.push_back(body);
+        }
+    }
+    scene.step(500);
+    for (size_t i = 0; i < dropped.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(positionOf(dropped[i]).y, bodies[i % std::size(bodies)].extent, 0.005f);
+    }
+}
+
 TEST(ShapesTest, EllipsoidLandingFlatComesToRest)
 {
     QELTest::TempDir dir;

@@ -384,13 +384,23 @@ NewtonCollision* NewtonCreateSphere(const NewtonWorld* world, float radiusX, flo
 NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, const float* vertexCloud,
                                         int strideInBytes, const float*)
 {
-    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Hull);
     std::vector<btVector3> points;
     const char* bytes = reinterpret_cast<const char*>(vertexCloud);
     for (int i = 0; vertexCloud && i < count; ++i) {
         const float* p = reinterpret_cast<const float*>(bytes + size_t(i) * size_t(strideInBytes));
         points.emplace_back(p[0], p[1], p[2]);
     }
+    // A hull never changes once made, so the same points share one.
+    if (!points.empty()) {
+        for (NewtonCollision* live : world->collisions) {
+            if (live->kind == NewtonCollision::Kind::Hull && live->hullSource == points) {
+                ++live->refCount;
+                return live;
+            }
+        }
+    }
+
+    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Hull);
     if (points.empty()) {
         // Nothing to collide with; the body can still be placed and moved.
         c->shape.reset(new btEmptyShape());
@@ -402,6 +412,7 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
     if (hull.vertices.size() == 0 || !hullMassProperties(hull, c->centreOfMass, c->inertia))
         boundsMassProperties(points, c->centreOfMass, c->inertia);
     makeHullShape(c, points);
+    c->hullSource = std::move(points);
     return c;
 }
 
@@ -496,10 +507,15 @@ btCollisionShape* shapeForBody(NewtonBody* body)
     // Bullet's body origin is its centre of mass: move the shape so that the
     // centre lands on the origin.
     if (c->kind == NewtonCollision::Kind::Hull && !c->hullPoints.empty()) {
+        const bool own = com != c->centreOfMass;
+        if (!own && c->centredShape)
+            return c->centredShape.get();
         std::vector<btVector3> shifted(c->hullPoints);
         for (btVector3& p : shifted)
             p -= com;
-        body->ownShape.reset(newHullShape(shifted, c->hullMargin));
+        std::unique_ptr<btCollisionShape>& shape = own ? body->ownShape : c->centredShape;
+        shape.reset(newHullShape(shifted, c->hullMargin));
+        return shape.get();
     } else {
         btCompoundShape* compound = new btCompoundShape(false, 1);
         compound->addChildShape(btTransform(btMatrix3x3::getIdentity(), -com), c->shape.get());
