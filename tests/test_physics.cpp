@@ -476,10 +476,10 @@ TEST(ShapesTest, BodiesRestOnTheirTrueExtent)
     EXPECT_NEAR(c.x, 80, 1);
 }
 
-// Hulls made again from the same points (bodies of one model) share one
-// shape; a hull of other points gets its own, and every body still rests
-// on its own extent.
-TEST(ShapesTest, HullsOfTheSamePointsAreSharedOthersAreNot)
+// Shapes made again from the same sizes or points (bodies of one model)
+// share one shape; other sizes or points get their own, and every body
+// still rests on its own extent.
+TEST(ShapesTest, ShapesOfTheSameSizeOrPointsAreSharedOthersAreNot)
 {
     QELTest::TempDir dir;
     PhysScene scene;
@@ -490,20 +490,40 @@ TEST(ShapesTest, HullsOfTheSamePointsAreSharedOthersAreNot)
         small.emplace_back((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
         large.push_back(small.back() * 2.0f);
     }
-    NewtonCollision* a = NewtonCreateConvexHull(world, 8, &small[0].x, 12, nullptr);
-    NewtonCollision* b = NewtonCreateConvexHull(world, 8, &small[0].x, 12, nullptr);
-    NewtonCollision* c = NewtonCreateConvexHull(world, 8, &large[0].x, 12, nullptr);
-    EXPECT_EQ(a, b);
-    EXPECT_NE(a, c);
-    Vec3 inertia, origin;
-    NewtonConvexCollisionCalculateInertialMatrix(c, &inertia.x, &origin.x);
-    EXPECT_NEAR(inertia.x, 8 / 12.f, 1e-4f);
-    NewtonReleaseCollision(world, a);
-    NewtonReleaseCollision(world, c);
-    // b still holds the shared hull after a let go of it.
-    NewtonConvexCollisionCalculateInertialMatrix(b, &inertia.x, &origin.x);
-    EXPECT_NEAR(inertia.x, 2 / 12.f, 1e-4f);
-    NewtonReleaseCollision(world, b);
+    // Each kind made twice alike, then once different, with the inertia
+    // per unit mass (x) of the first and of the different one.
+    struct Case {
+        const char* name;
+        std::function<NewtonCollision*(bool)> make;
+        float inertia, otherInertia;
+    } cases[] = {
+        {"hull", [&](bool other) { return NewtonCreateConvexHull(world, 8, other ? &large[0].x : &small[0].x, 12,
+                                                                nullptr); },
+         2 / 12.f, 8 / 12.f},
+        {"box", [&](bool other) { return NewtonCreateBox(world, 1, 1, other ? 2 : 1, nullptr); }, 2 / 12.f,
+         5 / 12.f},
+        {"sphere", [&](bool other) { return NewtonCreateSphere(world, 1, 1, other ? 2 : 1, nullptr); }, 2 / 5.f,
+         5 / 5.f},
+        {"ellipsoid", [&](bool other) { return NewtonCreateSphere(world, 1, 2, other ? 4 : 3, nullptr); },
+         13 / 5.f, 20 / 5.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewtonCollision* first = c.make(false);
+        NewtonCollision* again = c.make(false);
+        NewtonCollision* other = c.make(true);
+        EXPECT_EQ(first, again);
+        EXPECT_NE(first, other);
+        Vec3 inertia, origin;
+        NewtonConvexCollisionCalculateInertialMatrix(other, &inertia.x, &origin.x);
+        EXPECT_NEAR(inertia.x, c.otherInertia, 1e-4f);
+        NewtonReleaseCollision(world, first);
+        NewtonReleaseCollision(world, other);
+        // The second handle still holds the shared shape after the first let go.
+        NewtonConvexCollisionCalculateInertialMatrix(again, &inertia.x, &origin.x);
+        EXPECT_NEAR(inertia.x, c.inertia, 1e-4f);
+        NewtonReleaseCollision(world, again);
+    }
 
     const std::vector<Vec3> torus = QELTest::torusPoints(8, 2, 30, 20);
     struct Body {

@@ -235,6 +235,20 @@ private:
     mutable int cellStart_[kCells];
 };
 
+// The live convex shape of this kind made from `source`, with one more
+// reference, or none. A convex shape never changes once made.
+NewtonCollision* sharedCollision(const NewtonWorld* world, NewtonCollision::Kind kind,
+                                 const std::vector<btVector3>& source)
+{
+    for (NewtonCollision* live : world->collisions) {
+        if (live->kind == kind && live->source == source) {
+            ++live->refCount;
+            return live;
+        }
+    }
+    return nullptr;
+}
+
 NewtonCollision* newCollision(const NewtonWorld* world, NewtonCollision::Kind kind)
 {
     NewtonWorld* w = const_cast<NewtonWorld*>(world);
@@ -357,8 +371,11 @@ void makeHullShape(NewtonCollision* c, const std::vector<btVector3>& points)
 
 NewtonCollision* NewtonCreateBox(const NewtonWorld* world, float dx, float dy, float dz, const float*)
 {
-    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Box);
     const btVector3 size(std::fabs(dx), std::fabs(dy), std::fabs(dz));
+    if (NewtonCollision* shared = sharedCollision(world, NewtonCollision::Kind::Box, {size}))
+        return shared;
+    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Box);
+    c->source = {size};
     c->shape.reset(new ReachingShape<btBoxShape>(size * btScalar(0.5)));
     const btVector3 sq = size * size;
     c->inertia = btVector3(sq.y() + sq.z(), sq.x() + sq.z(), sq.x() + sq.y()) / 12;
@@ -369,8 +386,11 @@ NewtonCollision* NewtonCreateBox(const NewtonWorld* world, float dx, float dy, f
 NewtonCollision* NewtonCreateSphere(const NewtonWorld* world, float radiusX, float radiusY, float radiusZ,
                                     const float*)
 {
-    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Ellipsoid);
     const btVector3 radii(std::fabs(radiusX), std::fabs(radiusY), std::fabs(radiusZ));
+    if (NewtonCollision* shared = sharedCollision(world, NewtonCollision::Kind::Ellipsoid, {radii}))
+        return shared;
+    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Ellipsoid);
+    c->source = {radii};
     if (radii.x() == radii.y() && radii.y() == radii.z())
         c->shape.reset(new ReachingShape<btSphereShape>(radii.x()));
     else
@@ -390,14 +410,9 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
         const float* p = reinterpret_cast<const float*>(bytes + size_t(i) * size_t(strideInBytes));
         points.emplace_back(p[0], p[1], p[2]);
     }
-    // A hull never changes once made, so the same points share one.
     if (!points.empty()) {
-        for (NewtonCollision* live : world->collisions) {
-            if (live->kind == NewtonCollision::Kind::Hull && live->hullSource == points) {
-                ++live->refCount;
-                return live;
-            }
-        }
+        if (NewtonCollision* shared = sharedCollision(world, NewtonCollision::Kind::Hull, points))
+            return shared;
     }
 
     NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Hull);
@@ -412,7 +427,7 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
     if (hull.vertices.size() == 0 || !hullMassProperties(hull, c->centreOfMass, c->inertia))
         boundsMassProperties(points, c->centreOfMass, c->inertia);
     makeHullShape(c, points);
-    c->hullSource = std::move(points);
+    c->source = std::move(points);
     return c;
 }
 
