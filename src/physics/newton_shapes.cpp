@@ -223,8 +223,10 @@ private:
         const btScalar along = std::fabs(dir[axis]);
         if (along <= 0)
             return 0;
-        auto bin = [along](btScalar across) {
-            return std::min(kCellsPerSide - 1, int((across / along + 1) * kCellsPerSide / 2));
+        // One division for both bins: the searches wait on it.
+        const btScalar scale = btScalar(kCellsPerSide) / 2 / along;
+        auto bin = [scale](btScalar across) {
+            return std::min(kCellsPerSide - 1, int(across * scale + btScalar(kCellsPerSide) / 2));
         };
         const int face = 2 * axis + (dir[axis] < 0);
         return (face * kCellsPerSide + bin(dir[(axis + 1) % 3])) * kCellsPerSide + bin(dir[(axis + 2) % 3]);
