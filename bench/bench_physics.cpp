@@ -328,6 +328,7 @@ BENCHMARK(BM_RawSameStep)->Arg(100)->Iterations(1000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_RawSameStep)->Arg(1000)->Iterations(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawDefaultStep)->Arg(15)->Iterations(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawDefaultStep)->Arg(100)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawDefaultStep)->Arg(1000)->Iterations(150)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK_MAIN();

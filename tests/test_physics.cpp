@@ -491,6 +491,76 @@ TEST(ShapesTest, BodiesRestOnTheirTrueExtent)
     EXPECT_NEAR(c.x, 80, 1);
 }
 
+// Shapes made again from the same sizes or points (bodies of one model)
+// share one shape; other sizes or points get their own, and every body
+// still rests on its own extent.
+TEST(ShapesTest, ShapesOfTheSameSizeOrPointsAreSharedOthersAreNot)
+{
+    QELTest::TempDir dir;
+    PhysScene scene;
+    scene.addFloor();
+    NewtonWorld* world = scene.system->world;
+    std::vector<Vec3> small, large; // cubes of edge 1 and 2
+    for (int i = 0; i < 8; ++i) {
+        small.emplace_back((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+        large.push_back(small.back() * 2.0f);
+    }
+    // Each kind made twice alike, then once different, with the inertia
+    // per unit mass (x) of the first and of the different one.
+    struct Case {
+        const char* name;
+        std::function<NewtonCollision*(bool)> make;
+        float inertia, otherInertia;
+    } cases[] = {
+        {"hull", [&](bool other) { return NewtonCreateConvexHull(world, 8, other ? &large[0].x : &small[0].x, 12,
+                                                                nullptr); },
+         2 / 12.f, 8 / 12.f},
+        {"box", [&](bool other) { return NewtonCreateBox(world, 1, 1, other ? 2 : 1, nullptr); }, 2 / 12.f,
+         5 / 12.f},
+        {"sphere", [&](bool other) { return NewtonCreateSphere(world, 1, 1, other ? 2 : 1, nullptr); }, 2 / 5.f,
+         5 / 5.f},
+        {"ellipsoid", [&](bool other) { return NewtonCreateSphere(world, 1, 2, other ? 4 : 3, nullptr); },
+         13 / 5.f, 20 / 5.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewtonCollision* first = c.make(false);
+        NewtonCollision* again = c.make(false);
+        NewtonCollision* other = c.make(true);
+        EXPECT_EQ(first, again);
+        EXPECT_NE(first, other);
+        Vec3 inertia, origin;
+        NewtonConvexCollisionCalculateInertialMatrix(other, &inertia.x, &origin.x);
+        EXPECT_NEAR(inertia.x, c.otherInertia, 1e-4f);
+        NewtonReleaseCollision(world, first);
+        NewtonReleaseCollision(world, other);
+        // The second handle still holds the shared shape after the first let go.
+        NewtonConvexCollisionCalculateInertialMatrix(again, &inertia.x, &origin.x);
+        EXPECT_NEAR(inertia.x, c.inertia, 1e-4f);
+        NewtonReleaseCollision(world, again);
+    }
+
+    const std::vector<Vec3> torus = QELTest::torusPoints(8, 2, 30, 20);
+    struct Body {
+        const std::vector<Vec3>* points;
+        float extent;
+    } bodies[] = {{&small, 0.5f}, {&large, 1}, {&torus, 2}};
+    std::vector<PhysBody*> dropped;
+    for (int copy = 0; copy < 2; ++copy) {
+        for (size_t k = 0; k < std::size(bodies); ++k) {
+            PhysBody* body = PhysBody::createConvexHull(bodies[k].points->data(), int(bodies[k].points->size()), 1);
+            place(body, {-60 + 40.0f * k, bodies[k].extent + 1, 40.0f * copy});
+            scene.addFalling(body);
+            dropped.push_back(body);
+        }
+    }
+    scene.step(500);
+    for (size_t i = 0; i < dropped.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(positionOf(dropped[i]).y, bodies[i % std::size(bodies)].extent, 0.005f);
+    }
+}
+
 TEST(ShapesTest, EllipsoidLandingFlatComesToRest)
 {
     QELTest::TempDir dir;

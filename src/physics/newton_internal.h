@@ -39,6 +39,14 @@ struct NewtonCollision {
     // shifted into that frame.
     std::vector<btVector3> hullPoints;
     btScalar hullMargin = 0;
+    // Hull: the shape moved so that the hull's own centre of mass is at its
+    // origin, shared by the bodies whose centre is that one.
+    std::unique_ptr<btCollisionShape> centredShape;
+    // What a convex shape was made from (a box's edges, an ellipsoid's
+    // radii, a hull's points): a shape made again from the same is found
+    // and shared, so that a scene of many copies of one model keeps one
+    // shape in the cache, not one per body.
+    std::vector<btVector3> source;
     // Tree: triangles gathered between BeginBuild and EndBuild.
     std::unique_ptr<btTriangleMesh> mesh;
     bool built = false;

@@ -116,10 +116,16 @@ private:
 
 // Convex hull of points around a core, with a margin. Its support point is
 // found by climbing the hull's edges, which on a convex hull always ends at
-// the farthest vertex, from the better of the previous answer and the
-// answer for a nearby direction kept in a table; so contacts with a hull of
-// hundreds of vertices cost about what a few dozen do. Bullet's own hull
-// shape tries every point.
+// the farthest vertex, from where the last search for a direction in the
+// same cell of a table ended; so contacts with a hull of hundreds of
+// vertices cost about what a few dozen do. Bullet's own hull shape tries
+// every point.
+//
+// Each contact of a body asks in about the same directions step after step
+// (a resting body's floor contact straight down, its neighbour's sideways),
+// so keeping an answer per cell, not one for the whole shape, starts each
+// search next to its answer, where one answer for the whole shape started
+// each search from whichever contact had asked last.
 class HullShape : public btConvexInternalAabbCachingShape {
 public:
     HullShape(const std::vector<btVector3>& points, btScalar margin)
@@ -142,7 +148,8 @@ public:
         } else {
             vertices_ = points; // a single point: nothing to climb
         }
-        // The table: the farthest vertex towards the centre of every cell.
+        // The table starts with the farthest vertex towards the centre of
+        // every cell.
         for (int cell = 0; cell < kCells; ++cell) {
             const int face = cell / (kCellsPerSide * kCellsPerSide), axis = face / 2;
             const btScalar u = (btScalar(cell / kCellsPerSide % kCellsPerSide) + btScalar(0.5)) * 2 / kCellsPerSide - 1;
@@ -155,7 +162,7 @@ public:
             for (size_t i = 1; i < vertices_.size(); ++i)
                 if (vertices_[i].dot(dir) > vertices_[best].dot(dir))
                     best = int(i);
-            cellVertex_[cell] = best;
+            cellStart_[cell] = best;
         }
         setMargin(margin);
         recalcLocalAabb();
@@ -163,13 +170,9 @@ public:
 
     btVector3 localGetSupportingVertexWithoutMargin(const btVector3& dir) const override
     {
-        int at = start_;
+        const int cell = cellOf(dir);
+        int at = cellStart_[cell];
         btScalar farthest = vertices_[at].dot(dir);
-        const int fromTable = cellVertex_[cellOf(dir)];
-        if (vertices_[fromTable].dot(dir) > farthest) {
-            at = fromTable;
-            farthest = vertices_[at].dot(dir);
-        }
         for (int next = at; !neighbours_.empty(); at = next) {
             for (int k = first_[at]; k < first_[at + 1]; ++k) {
                 const btScalar d = vertices_[neighbours_[k]].dot(dir);
@@ -181,7 +184,7 @@ public:
             if (next == at)
                 break;
         }
-        start_ = at;
+        cellStart_[cell] = at;
         return vertices_[at];
     }
 
@@ -220,16 +223,33 @@ private:
         const btScalar along = std::fabs(dir[axis]);
         if (along <= 0)
             return 0;
-        auto bin = [along](btScalar across) {
-            return std::min(kCellsPerSide - 1, int((across / along + 1) * kCellsPerSide / 2));
+        // One division for both bins: the searches wait on it.
+        const btScalar scale = btScalar(kCellsPerSide) / 2 / along;
+        auto bin = [scale](btScalar across) {
+            return std::min(kCellsPerSide - 1, int(across * scale + btScalar(kCellsPerSide) / 2));
         };
         const int face = 2 * axis + (dir[axis] < 0);
         return (face * kCellsPerSide + bin(dir[(axis + 1) % 3])) * kCellsPerSide + bin(dir[(axis + 2) % 3]);
     }
 
-    int cellVertex_[kCells]; // the farthest vertex towards each cell's centre
-    mutable int start_ = 0; // where the last search ended; shared by the bodies of the shape
+    // Where the last search for a direction in each cell ended; shared by
+    // the bodies of the shape.
+    mutable int cellStart_[kCells];
 };
+
+// The live convex shape of this kind made from `source`, with one more
+// reference, or none. A convex shape never changes once made.
+NewtonCollision* sharedCollision(const NewtonWorld* world, NewtonCollision::Kind kind,
+                                 const std::vector<btVector3>& source)
+{
+    for (NewtonCollision* live : world->collisions) {
+        if (live->kind == kind && live->source == source) {
+            ++live->refCount;
+            return live;
+        }
+    }
+    return nullptr;
+}
 
 NewtonCollision* newCollision(const NewtonWorld* world, NewtonCollision::Kind kind)
 {
@@ -353,8 +373,11 @@ void makeHullShape(NewtonCollision* c, const std::vector<btVector3>& points)
 
 NewtonCollision* NewtonCreateBox(const NewtonWorld* world, float dx, float dy, float dz, const float*)
 {
-    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Box);
     const btVector3 size(std::fabs(dx), std::fabs(dy), std::fabs(dz));
+    if (NewtonCollision* shared = sharedCollision(world, NewtonCollision::Kind::Box, {size}))
+        return shared;
+    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Box);
+    c->source = {size};
     c->shape.reset(new ReachingShape<btBoxShape>(size * btScalar(0.5)));
     const btVector3 sq = size * size;
     c->inertia = btVector3(sq.y() + sq.z(), sq.x() + sq.z(), sq.x() + sq.y()) / 12;
@@ -365,8 +388,11 @@ NewtonCollision* NewtonCreateBox(const NewtonWorld* world, float dx, float dy, f
 NewtonCollision* NewtonCreateSphere(const NewtonWorld* world, float radiusX, float radiusY, float radiusZ,
                                     const float*)
 {
-    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Ellipsoid);
     const btVector3 radii(std::fabs(radiusX), std::fabs(radiusY), std::fabs(radiusZ));
+    if (NewtonCollision* shared = sharedCollision(world, NewtonCollision::Kind::Ellipsoid, {radii}))
+        return shared;
+    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Ellipsoid);
+    c->source = {radii};
     if (radii.x() == radii.y() && radii.y() == radii.z())
         c->shape.reset(new ReachingShape<btSphereShape>(radii.x()));
     else
@@ -380,13 +406,18 @@ NewtonCollision* NewtonCreateSphere(const NewtonWorld* world, float radiusX, flo
 NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, const float* vertexCloud,
                                         int strideInBytes, const float*)
 {
-    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Hull);
     std::vector<btVector3> points;
     const char* bytes = reinterpret_cast<const char*>(vertexCloud);
     for (int i = 0; vertexCloud && i < count; ++i) {
         const float* p = reinterpret_cast<const float*>(bytes + size_t(i) * size_t(strideInBytes));
         points.emplace_back(p[0], p[1], p[2]);
     }
+    if (!points.empty()) {
+        if (NewtonCollision* shared = sharedCollision(world, NewtonCollision::Kind::Hull, points))
+            return shared;
+    }
+
+    NewtonCollision* c = newCollision(world, NewtonCollision::Kind::Hull);
     if (points.empty()) {
         // Nothing to collide with; the body can still be placed and moved.
         c->shape.reset(new btEmptyShape());
@@ -398,6 +429,7 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
     if (hull.vertices.size() == 0 || !hullMassProperties(hull, c->centreOfMass, c->inertia))
         boundsMassProperties(points, c->centreOfMass, c->inertia);
     makeHullShape(c, points);
+    c->source = std::move(points);
     return c;
 }
 
@@ -492,10 +524,15 @@ btCollisionShape* shapeForBody(NewtonBody* body)
     // Bullet's body origin is its centre of mass: move the shape so that the
     // centre lands on the origin.
     if (c->kind == NewtonCollision::Kind::Hull && !c->hullPoints.empty()) {
+        const bool own = com != c->centreOfMass;
+        if (!own && c->centredShape)
+            return c->centredShape.get();
         std::vector<btVector3> shifted(c->hullPoints);
         for (btVector3& p : shifted)
             p -= com;
-        body->ownShape.reset(newHullShape(shifted, c->hullMargin));
+        std::unique_ptr<btCollisionShape>& shape = own ? body->ownShape : c->centredShape;
+        shape.reset(newHullShape(shifted, c->hullMargin));
+        return shape.get();
     } else {
         btCompoundShape* compound = new btCompoundShape(false, 1);
         compound->addChildShape(btTransform(btMatrix3x3::getIdentity(), -com), c->shape.get());
