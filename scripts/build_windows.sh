@@ -200,16 +200,17 @@ build_dep() { # name: builds it into the prefix unless done already
     $niced cmake --build "$builds/sdl2" -j "$jobs" --target install >>"$builds/sdl2.log" 2>&1
     ;;
   bullet)
-    # Only the three libraries the engine links; their headers keep
-    # Bullet's own layout under include/bullet.
+    # Only the libraries the engine links (CMake's FindBullet also wants
+    # the soft bodies); their headers keep Bullet's own layout under
+    # include/bullet.
     src=$(fetch_source bullet/$codename)
     cmake_dep bullet "$src" -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
       -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_BULLET3=OFF \
       -DUSE_GRAPHICAL_BENCHMARK=OFF -DINSTALL_LIBS=ON -DINSTALL_CMAKE_FILES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON
-    $niced cmake --build "$builds/bullet" -j "$jobs" --target BulletDynamics BulletCollision LinearMath \
+    $niced cmake --build "$builds/bullet" -j "$jobs" --target BulletSoftBody BulletDynamics BulletCollision LinearMath \
       >>"$builds/bullet.log" 2>&1
     mkdir -p "$prefix/lib" "$prefix/include/bullet"
-    find "$builds/bullet" \( -name 'libBulletDynamics.a' -o -name 'libBulletCollision.a' \
+    find "$builds/bullet" \( -name 'libBulletSoftBody.a' -o -name 'libBulletDynamics.a' -o -name 'libBulletCollision.a' \
       -o -name 'libLinearMath.a' \) -exec cp {} "$prefix/lib/" \;
     (cd "$src/src" && find . -name '*.h' -exec cp --parents {} "$prefix/include/bullet/" \;)
     ;;
@@ -306,7 +307,7 @@ build_deps() {
     build_dep "$s"
   done
   local f
-  for f in libSDL2.a libOpenAL32.a libBulletDynamics.a libBulletCollision.a libLinearMath.a libogg.a \
+  for f in libSDL2.a libOpenAL32.a libBulletSoftBody.a libBulletDynamics.a libBulletCollision.a libLinearMath.a libogg.a \
     libvorbisfile.a libpng.a libjpeg.a libgif.a libgtest.a; do
     if [ ! -f "$prefix/lib/$f" ]; then
       echo "build_windows.sh error: the dependency build left no $prefix/lib/$f" >&2
@@ -327,11 +328,12 @@ version=$(sed -n 's/^project(QEL VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.t
 build_engine() {
   log "Building QEL $version for Windows in $build_dir"
   local started=$SECONDS
+  mkdir -p "$build_dir"
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQEL_MINGW_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$prefix" -DZLIB_LIBRARY=/usr/$triple/lib/libz.a \
     -DZLIB_INCLUDE_DIR=/usr/$triple/include -DQEL_BUILD_TOOLS=OFF -DQEL_BUILD_BENCH=OFF -DQEL_INSTALL=OFF \
-    "${launcher[@]}" >"$build_dir.configure.log" 2>&1 || {
-    tail -n 40 "$build_dir.configure.log" >&2
+    "${launcher[@]}" >"$build_dir/configure.log" 2>&1 || {
+    tail -n 40 "$build_dir/configure.log" >&2
     exit 1
   }
   $niced cmake --build "$build_dir" -j "$jobs"
@@ -357,11 +359,11 @@ wine_up() { # [managed: Y or N]
     [ -e /tmp/.X11-unix/X$n ] && break
     sleep 0.1
   done
-  # Started once before anything else, or its helper processes keep a pipe
-  # of the first program open; the persistent server makes each later start
-  # take a tenth of a second instead of seconds.
-  wine cmd /c ver >/dev/null 2>&1 || true
+  # A persistent server makes each start take a tenth of a second instead
+  # of seconds. Wine is then started once before anything else, or its
+  # helper processes keep a pipe of the first program open.
   wineserver -p
+  wine cmd /c ver >/dev/null 2>&1 || true
   if [ "${1:-Y}" = N ]; then
     # Without a window manager a managed window takes 2 s to close.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
@@ -458,16 +460,19 @@ drive_demo() {
     [ -n "$shot" ] && [ -f "$shot" ] || fail "F12 saved no screenshot"
     cp "$shot" "$root/dist/windows-screenshot.png"
     # Exit: the settings window's button, at (800, 550) of the client area.
-    xdotool key Escape
-    sleep 2
-    xdotool mousemove --window "$window" 840 565
-    sleep 1
-    xdotool mousedown 1
-    sleep 0.5
-    xdotool mouseup 1
-    for _ in $(seq 60); do
+    # Keys and buttons are read once a frame, and a frame under Wine on a
+    # loaded machine can take a third of a second: each is held for longer.
+    # Should a press be missed, Escape hides the window again; the next try
+    # shows it once more.
+    for _ in 1 2 3 4; do
       kill -0 $pid 2>/dev/null || break
-      sleep 1
+      xdotool keydown Escape; sleep 1.5; xdotool keyup Escape; sleep 2
+      xdotool mousemove --window "$window" 840 565; sleep 1.5
+      xdotool mousedown 1; sleep 1.5; xdotool mouseup 1
+      for _ in $(seq 20); do
+        kill -0 $pid 2>/dev/null || break
+        sleep 1
+      done
     done
     if kill -0 $pid 2>/dev/null; then
       kill $pid
