@@ -10,7 +10,7 @@ install(TARGETS qelengine EXPORT qelTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_
 # stay behind.
 foreach(dir ${QEL_ENGINE_DIRS})
   file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/src/${dir}/*.h)
-  list(FILTER headers EXCLUDE REGEX "(_internal|_local|image_decoders|gui_draw|message_box|x11_pointer)\\.h$")
+  list(FILTER headers EXCLUDE REGEX "(_internal|_local|image_decoders|gui_draw|message_box|pointer_warp)\\.h$")
   install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qel/${dir})
 endforeach()
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/src/qel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qel)

@@ -8,7 +8,9 @@
 #include "math/matrix.h"
 #include "platform/window_system.h"
 #include "support/test_support.h"
+#ifndef _WIN32
 #include "support/x_support.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,9 @@
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace QELEngine;
 
@@ -361,6 +365,7 @@ TEST(GLSystemTest, FixedStateProjectionAndEntryPoints)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+#ifndef _WIN32 // Not on Windows: reads the window's pixel back from the X server.
 TEST(EngineLoop, StoppingInTheUpdateCallbackFinishesThatFrame)
 {
     QEL_REQUIRE_DISPLAY();
@@ -381,6 +386,7 @@ TEST(EngineLoop, StoppingInTheUpdateCallbackFinishesThatFrame)
     // onto the screen.
     EXPECT_EQ(QELTest::windowPixel(window, 10, 10), 0xFF0000);
 }
+#endif
 
 TEST(EngineLoop, DisabledCallbacksAreNotCalled)
 {
@@ -398,6 +404,7 @@ TEST(EngineLoop, DisabledCallbacksAreNotCalled)
     EXPECT_EQ(g_overlays, 1);
 }
 
+#ifndef _WIN32 // Not on Windows: looks for the window on the X server.
 TEST(EngineLoop, DestroyReleasesTheWindow)
 {
     QEL_REQUIRE_DISPLAY();
@@ -418,11 +425,12 @@ TEST(EngineLoop, DestroyReleasesTheWindow)
     EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
               (std::vector<std::string>{"Engine::destroy()", "{", "}", ""}));
 }
+#endif
 
 namespace {
 
 // Occurrences of `what` in `text`.
-int countOf(const std::string& text, const std::string& what)
+[[maybe_unused]] int countOf(const std::string& text, const std::string& what)
 {
     int count = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
@@ -432,6 +440,7 @@ int countOf(const std::string& text, const std::string& what)
 
 } // namespace
 
+#ifndef _WIN32 // Not on Windows: needs /dev/full and symbolic links.
 // A full disk used to leave a truncated picture behind and the log saying
 // it was saved: the stream's buffer took the bytes, and the failed write at
 // the close went unchecked.
@@ -476,7 +485,9 @@ TEST(Screenshot, FileThatCannotBeWrittenWholeIsRemovedAndNamed)
     EXPECT_TRUE(writeScreenshotPng("large_ok.png", noise.data(), 512, 512, error));
     EXPECT_GT(QELTest::readFile("large_ok.png").size(), noise.size() / 2);
 }
+#endif
 
+#ifndef _WIN32 // Not on Windows: Windows cannot remove the working directory of a running process.
 // A working directory that cannot be written (here: one that is gone) used
 // to lose the log and every screenshot without a word.
 TEST(EngineLoop, ScreenshotAndLogThatCannotBeWrittenAreReportedOnStandardError)
@@ -501,3 +512,4 @@ TEST(EngineLoop, ScreenshotAndLogThatCannotBeWrittenAreReportedOnStandardError)
     EXPECT_EQ(countOf(errors, "logMessage() error: cannot write the log 'qel_log.txt': No such file or directory"), 1)
         << errors;
 }
+#endif

@@ -12,7 +12,9 @@
 #include "support/allocation_counter.h"
 #include "support/content_support.h"
 #include "support/test_support.h"
+#ifndef _WIN32
 #include "support/x_support.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <vector>
 
 using namespace QELEngine;
@@ -694,6 +698,7 @@ TEST(GuiSkin, RepositorySkinIsPremultipliedAndGlyphsFitTheirSlots)
     EXPECT_NO_GL_ERROR();
 }
 
+#ifndef _WIN32 // Not on Windows: input through xdotool, pixels read from the X server.
 // Clicks and a drag from the X server through SDL, the window procedure and
 // WindowSystem::update to the widgets, and the moved window on screen.
 TEST(GuiWidgets, RealClicksAndDragThroughThePlatformLayer)
@@ -749,3 +754,4 @@ TEST(GuiWidgets, RealClicksAndDragThroughThePlatformLayer)
     gui->widgets.clear();
     EXPECT_NO_GL_ERROR();
 }
+#endif

@@ -73,13 +73,18 @@ TEST(FatalError, HandlerTakesThePlaceOfLogBoxAndExit)
 TEST(FatalErrorDeathTest, HandlerThatReturnsAborts)
 {
     QELTest::TempDir dir;
+#ifdef _WIN32
+    const auto aborted = testing::ExitedWithCode(3); // how abort() ends a Windows process
+#else
+    const auto aborted = testing::KilledBySignal(SIGABRT);
+#endif
     // Not exit code 1 either: the callers rely on fatalError not returning.
     EXPECT_EXIT(
         {
             setFatalErrorHandler([](const std::string&) {});
             fatalError("Something::create() error: it broke");
         },
-        testing::KilledBySignal(SIGABRT), "");
+        aborted, "");
 }
 
 TEST(Log, LineThatCannotBeWrittenIsReportedOnceOnStandardError)
@@ -99,5 +104,10 @@ TEST(Log, LineThatCannotBeWrittenIsReportedOnceOnStandardError)
             std::exit(first != std::string::npos && errors.find(report, first + 1) == std::string::npos ? 0 : 2);
         },
         testing::ExitedWithCode(0),
+#ifdef _WIN32
+        // What Windows says of opening a directory as a file.
+        "^logMessage\\(\\) error: cannot write the log 'qel_log.txt': Permission denied; its lines are lost\n$");
+#else
         "^logMessage\\(\\) error: cannot write the log 'qel_log.txt': Is a directory; its lines are lost\n$");
+#endif
 }

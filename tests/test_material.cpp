@@ -341,9 +341,13 @@ TEST_F(MaterialCutTest, EveryCutOfARealMaterialLoadsItsWholePassesOrNamesTheLine
     namespace fs = std::filesystem;
     const std::string source = QEL_SOURCE_DIR "/data";
     fs::create_directories("data/textures");
-    fs::create_symlink(source + "/shaders", "data/shaders");
-    for (const char* image : {"grid.png", "grid_height.png"})
-        fs::create_symlink(source + "/textures/" + image, std::string("data/textures/") + image);
+    std::error_code error;
+    QELTest::linkPath(source + "/shaders", "data/shaders", error);
+    ASSERT_FALSE(error) << error.message();
+    for (const char* image : {"grid.png", "grid_height.png"}) {
+        QELTest::linkPath(source + "/textures/" + image, std::string("data/textures/") + image, error);
+        ASSERT_FALSE(error) << error.message();
+    }
     const std::string text = QELTest::readFile(source + "/materials/grid.qmtr");
     dir.write("data/materials/grid.qmtr", text);
     const Material whole("grid.qmtr");

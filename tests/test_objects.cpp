@@ -109,14 +109,14 @@ TEST_F(ObjectTest, BadMaterialListsAreFatalAndNameTheFile)
         },
         testing::ExitedWithCode(1),
         "ObjectMesh::setMaterialList\\(\\) error: material list file 'missing.qmtrlst' not found");
-    dir.write("data/meshes/nul.qmtrlst", std::string("floor = a.qmtr\n* = a.qmtr\0tail\n", 31));
+    dir.write("data/meshes/nulbyte.qmtrlst", std::string("floor = a.qmtr\n* = a.qmtr\0tail\n", 31));
     EXPECT_EXIT(
         {
             ObjectMesh object("two.qmdl");
-            object.setMaterialList("nul.qmtrlst");
+            object.setMaterialList("nulbyte.qmtrlst");
         },
         testing::ExitedWithCode(1),
-        "ObjectMesh::setMaterialList\\(\\) error: material list file 'nul.qmtrlst' line 2 holds a NUL byte");
+        "ObjectMesh::setMaterialList\\(\\) error: material list file 'nulbyte.qmtrlst' line 2 holds a NUL byte");
     EXPECT_EXIT(ObjectMesh("missing.qmdl"), testing::ExitedWithCode(1),
                 "Model::Model\\(\\) error: object file 'data/meshes/missing.qmdl' not found");
 }
@@ -159,8 +159,16 @@ TEST_F(ObjectTest, MaterialListLineNamingNoSubsetIsLogged)
 TEST_F(ObjectTest, ReadMaterialListReadsFromAnyStream)
 {
     char text[] = "floor sep a.qmtr\n\n* = b.qmtr";
+#ifdef _WIN32
+    // No fmemopen on Windows: an unnamed temporary file is such a stream too.
+    FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    std::fwrite(text, 1, sizeof text - 1, stream);
+    std::rewind(stream);
+#else
     FILE* stream = fmemopen(text, sizeof text - 1, "r");
     ASSERT_NE(stream, nullptr);
+#endif
     const std::vector<MaterialAssignment> list = readMaterialList(stream, "memory");
     std::fclose(stream);
     ASSERT_EQ(list.size(), 2u);

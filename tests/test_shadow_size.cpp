@@ -9,7 +9,9 @@
 #include "render/renderer.h"
 #include "scene/light.h"
 #include "scene/object.h"
+#ifndef _WIN32
 #include "support/demo_support.h"
+#endif
 #include "support/render_scene.h"
 #include "support/scene_files.h"
 #include "support/test_support.h"
@@ -316,6 +318,7 @@ TEST_P(ShadowSettingTest, AreCheckedWhereTheyAreRead)
 INSTANTIATE_TEST_SUITE_P(Values, ShadowSettingTest, testing::ValuesIn(kSettingCases),
                          [](const testing::TestParamInfo<SettingCase>& info) { return info.param.name; });
 
+#ifndef _WIN32 // Not on Windows: drives the demo as a POSIX child and dismisses its box through X.
 // The whole way out for a value that once ended the program with an
 // uncaught exception: the message in the log and the error box, exit code 1.
 TEST(ShadowSettingDemo, AnImpossibleSizeEndsTheRunThroughTheErrorBox)
@@ -337,5 +340,6 @@ TEST(ShadowSettingDemo, AnImpossibleSizeEndsTheRunThroughTheErrorBox)
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), message);
 }
+#endif
 
 } // namespace

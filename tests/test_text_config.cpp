@@ -11,7 +11,9 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -180,6 +182,7 @@ TEST(Config, MissingFileIsFatal)
                 "Config::create\\(\\) error: config file 'qel_conf.txt' not found");
 }
 
+#ifndef _WIN32 // Not on Windows: FIFOs, symbolic links and /dev are POSIX.
 TEST(ContentFiles, OnlyRegularFilesOpen)
 {
     QELTest::TempDir dir;
@@ -209,6 +212,7 @@ TEST(ContentFiles, OnlyRegularFilesOpen)
             std::fclose(file);
     }
 }
+#endif
 
 TEST(Config, LinesThatLookLikeSettingsButAreSkippedAreListed)
 {

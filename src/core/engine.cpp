@@ -91,7 +91,7 @@ Engine* Engine::create()
         return g_engine;
     Engine* e = g_engine = new Engine();
 
-    if (FILE* log = std::fopen(kLogFileName, "w"))
+    if (FILE* log = std::fopen(kLogFileName, "wb"))
         std::fclose(log);
     logMessage("QEL engine 0.2.8\n");
     e->overlayEnabled = false;

@@ -39,7 +39,9 @@ FatalErrorHandler setFatalErrorHandler(FatalErrorHandler handler)
 void logMessage(std::string text)
 {
     text += '\n';
-    FILE* file = std::fopen(kLogFileName, "a");
+    // Binary: the log has the same bytes on every system (text mode would
+    // write CR LF on Windows).
+    FILE* file = std::fopen(kLogFileName, "ab");
     if (!file) {
         reportLogFailure(errno); // the line is lost; logging never fails the caller
         return;

@@ -5,6 +5,12 @@
 // The pointers live in namespace QELEngine::ext so that they never collide
 // with the prototypes the system headers declare for the same names:
 // engine code calls ext::glBindBufferARB(...), never the library symbol.
+#if defined(_WIN32) && !defined(APIENTRY)
+// What the Windows GL headers would take from <windows.h>, whose macros
+// (TRUE, MB_OK, WM_SIZE, ...) would collide with the platform layer's names.
+#define APIENTRY __stdcall
+#define WINGDIAPI __declspec(dllimport)
+#endif
 #include <GL/gl.h>
 #include <GL/glext.h>
 

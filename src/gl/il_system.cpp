@@ -2,8 +2,10 @@
 
 #include "core/log.h"
 
+#ifdef QEL_HAVE_DEVIL
 #include <IL/il.h>
 #include <IL/ilu.h>
+#endif
 
 namespace QELEngine {
 
@@ -19,8 +21,10 @@ ILSystem* ILSystem::create()
     logMessage("ILSystem::create()");
     logMessage("{");
     logMessage("}\n");
+#ifdef QEL_HAVE_DEVIL
     ilInit();
     iluInit();
+#endif
     return g_ilSystem;
 }
 

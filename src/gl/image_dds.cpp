@@ -1,4 +1,6 @@
-// DDS files: our header check, then the image library (DevIL).
+// DDS files: our header check, then the image library (DevIL). A build
+// without DevIL (the Windows one: Debian's DevIL source cannot be had)
+// decodes the same formats itself, after the same check.
 //
 // DevIL trusts the header's sizes and reads and decompresses what they
 // promise, past the end of the data when the file is shorter, so it only
@@ -11,8 +13,10 @@
 
 #include "core/log.h"
 
+#ifdef QEL_HAVE_DEVIL
 #include <IL/il.h>
 #include <IL/ilu.h>
+#endif
 
 #include <cstring>
 #include <vector>
@@ -120,6 +124,123 @@ bool checkHeader(Bytes file, TopLevel& top, std::string& problem)
                       "its " + std::to_string(width) + " x " + std::to_string(height) + " pixels", problem);
 }
 
+#ifndef QEL_HAVE_DEVIL
+// The decoder of the build without DevIL. Its input passed checkHeader: the
+// top level is whole in the file and of one of the formats read.
+
+// A 5:6:5 colour widened to 8 bits a channel by repeating its high bits.
+void expand565(std::uint32_t c, unsigned char* rgb)
+{
+    const std::uint32_t r = c >> 11 & 31, g = c >> 5 & 63, b = c & 31;
+    rgb[0] = static_cast<unsigned char>(r << 3 | r >> 2);
+    rgb[1] = static_cast<unsigned char>(g << 2 | g >> 4);
+    rgb[2] = static_cast<unsigned char>(b << 3 | b >> 2);
+}
+
+// One 4 x 4 block's colours (8 bytes at `block`) into `out`, 16 RGBA pixels
+// row by row. DXT1 alone has the three-colour mode with transparent black.
+void decodeColourBlock(const unsigned char* block, bool dxt1, unsigned char (*out)[4])
+{
+    const std::uint32_t c0 = read16le(block), c1 = read16le(block + 2), indices = read32le(block + 4);
+    unsigned char palette[4][4] = {};
+    expand565(c0, palette[0]);
+    expand565(c1, palette[1]);
+    palette[0][3] = palette[1][3] = palette[2][3] = palette[3][3] = 255;
+    for (int k = 0; k < 3; ++k) {
+        const int a = palette[0][k], b = palette[1][k];
+        if (c0 > c1 || !dxt1) {
+            palette[2][k] = static_cast<unsigned char>((2 * a + b) / 3);
+            palette[3][k] = static_cast<unsigned char>((a + 2 * b) / 3);
+        } else {
+            palette[2][k] = static_cast<unsigned char>((a + b) / 2);
+            palette[3][k] = 0;
+        }
+    }
+    if (dxt1 && c0 <= c1)
+        palette[3][3] = 0;
+    for (int i = 0; i < 16; ++i)
+        std::memcpy(out[i], palette[indices >> (2 * i) & 3], 4);
+}
+
+// DXT3's explicit 4-bit alphas or DXT5's interpolated ones (8 bytes at
+// `block`) into the pixels' alpha.
+void decodeAlphaBlock(const unsigned char* block, bool dxt5, unsigned char (*out)[4])
+{
+    if (!dxt5) {
+        for (int i = 0; i < 16; ++i) {
+            const int nibble = block[i / 2] >> (4 * (i % 2)) & 15;
+            out[i][3] = static_cast<unsigned char>(nibble * 17);
+        }
+        return;
+    }
+    const int a0 = block[0], a1 = block[1];
+    int alphas[8] = {a0, a1};
+    if (a0 > a1) {
+        for (int i = 1; i < 7; ++i)
+            alphas[i + 1] = ((7 - i) * a0 + i * a1) / 7;
+    } else {
+        for (int i = 1; i < 5; ++i)
+            alphas[i + 1] = ((5 - i) * a0 + i * a1) / 5;
+        alphas[6] = 0;
+        alphas[7] = 255;
+    }
+    std::uint64_t indices = 0;
+    for (int i = 0; i < 6; ++i)
+        indices |= std::uint64_t(block[2 + i]) << (8 * i);
+    for (int i = 0; i < 16; ++i)
+        out[i][3] = static_cast<unsigned char>(alphas[indices >> (3 * i) & 7]);
+}
+
+bool decodeTopLevel(Bytes file, const TopLevel& top, ILImage& image, std::string& problem)
+{
+    const unsigned char* pf = file.data + 76;
+    const int width = static_cast<int>(read32le(file.data + 16)), height = static_cast<int>(read32le(file.data + 12));
+    const unsigned char* pixels = file.data + kHeaderBytes;
+    if (!top.compressed) {
+        // 24-bit RGB or 32-bit RGBA, in either byte order.
+        const bool alpha = read32le(pf + 12) == 32;
+        const bool bgr = read32le(pf + 16) == 0xff0000;
+        const std::size_t bytes = alpha ? 4 : 3;
+        if (!startImage(image, width, height, alpha, problem))
+            return false;
+        image.data.resize(std::size_t(width) * height * bytes);
+        for (std::size_t i = 0; i < image.data.size(); i += bytes) {
+            image.data[i] = pixels[i + (bgr ? 2 : 0)];
+            image.data[i + 1] = pixels[i + 1];
+            image.data[i + 2] = pixels[i + (bgr ? 0 : 2)];
+            if (alpha)
+                image.data[i + 3] = pixels[i + 3];
+        }
+        return true;
+    }
+    // Block-compressed: RGBA, as the image library gives it.
+    const std::uint32_t code = read32le(pf + 8);
+    const bool dxt1 = code == fourCC("DXT1"), dxt5 = code == fourCC("DXT5");
+    if (!startImage(image, width, height, true, problem))
+        return false;
+    image.data.resize(std::size_t(width) * height * 4);
+    const int blocksWide = (width + 3) / 4, blocksHigh = (height + 3) / 4;
+    const unsigned char* block = pixels;
+    unsigned char decoded[16][4];
+    for (int by = 0; by < blocksHigh; ++by)
+        for (int bx = 0; bx < blocksWide; ++bx) {
+            if (dxt1) {
+                decodeColourBlock(block, true, decoded);
+                block += 8;
+            } else {
+                decodeColourBlock(block + 8, false, decoded);
+                decodeAlphaBlock(block, dxt5, decoded);
+                block += 16;
+            }
+            // Blocks over the right or bottom edge hold pixels beyond it.
+            for (int y = 0; y < 4 && by * 4 + y < height; ++y)
+                for (int x = 0; x < 4 && bx * 4 + x < width; ++x)
+                    std::memcpy(&image.data[(std::size_t(by * 4 + y) * width + bx * 4 + x) * 4], decoded[y * 4 + x], 4);
+        }
+    return true;
+}
+#endif
+
 } // namespace
 
 bool decodeDds(Bytes file, ILImage& image, std::string& problem)
@@ -129,6 +250,9 @@ bool decodeDds(Bytes file, ILImage& image, std::string& problem)
         return false;
     if (!ILSystem::get())
         fatalError("ILImage::create2dFromMemory() error: DDS files need the image system; create it first");
+#ifndef QEL_HAVE_DEVIL
+    return decodeTopLevel(file, top, image, problem);
+#else
 
     // The library gets a copy of the header and the top level only. The
     // header's own pitch or linear size is replaced by the one we computed
@@ -177,6 +301,7 @@ bool decodeDds(Bytes file, ILImage& image, std::string& problem)
         return false;
     image.data.assign(pixels, pixels + std::size_t(width) * height * bytesPerPixel);
     return true;
+#endif
 }
 
 } // namespace imagefile

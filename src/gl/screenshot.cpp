@@ -90,7 +90,12 @@ bool writeScreenshotPng(const std::string& path, const unsigned char* rgbBottomU
         // A truncated picture is worse than none. Only a file or a link is
         // removed (the link, not what it names); a device stays.
         struct stat entry;
+#ifdef _WIN32
+        // No symbolic links to tell apart here.
+        if (stat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode))
+#else
         if (lstat(path.c_str(), &entry) == 0 && (S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode)))
+#endif
             std::remove(path.c_str());
     }
     return written;

@@ -1,8 +1,9 @@
 #pragma once
 // The window, context, message, cursor, timer and message-box services the
 // engine was written against, under their Win32/WGL names, implemented by us
-// over SDL2 and Xlib (win32_sdl.cpp, message_box_x11.cpp). Only what the
-// engine uses is declared. Handles are opaque pointers to our own records.
+// over SDL2 and the window system (win32_sdl.cpp; message_box_x11.cpp or
+// message_box_windows.cpp). Only what the engine uses is declared. Handles
+// are opaque pointers to our own records.
 #include <cstdint>
 #include <string>
 

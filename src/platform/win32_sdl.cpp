@@ -8,7 +8,7 @@
 // window procedure, as on Win32.
 #include "platform/win32.h"
 #include "platform/message_box.h"
-#include "platform/x11_pointer.h"
+#include "platform/pointer_warp.h"
 
 #include <SDL2/SDL.h>
 
@@ -743,7 +743,7 @@ BOOL SetCursorPos(int x, int y)
         return TRUE;
     bool warped = false;
     for (Window* w : g_platform.windows)
-        if (w->sdl && warpPointerX11(w->sdl, x, y)) {
+        if (w->sdl && warpPointerDirect(w->sdl, x, y)) {
             warped = true;
             break;
         }

@@ -5,7 +5,8 @@
 // program includes it.
 //
 // Under AddressSanitizer (scripts/run_sanitized_tests.sh) the sanitizer owns
-// the allocator: nothing is replaced, and the counting tests skip through
+// the allocator, and on Windows malloc lives in the C runtime's DLL: nothing
+// is replaced there, and the counting tests skip through
 // QEL_REQUIRE_ALLOCATION_COUNTING, while the rest of their program runs.
 #include <cstdlib>
 #include <new>
@@ -17,6 +18,9 @@
 #define QEL_ADDRESS_SANITIZER 1
 #endif
 #endif
+#if defined(QEL_ADDRESS_SANITIZER) || defined(_WIN32)
+#define QEL_NO_ALLOCATOR_REPLACEMENT 1
+#endif
 
 namespace QELTest {
 struct AllocationCounts {
@@ -25,10 +29,15 @@ struct AllocationCounts {
     long cpp = 0; // operator new and new[]
 };
 inline AllocationCounts allocations;
-#ifdef QEL_ADDRESS_SANITIZER
+#ifdef QEL_NO_ALLOCATOR_REPLACEMENT
 constexpr bool kCountingAllocations = false;
 #else
 constexpr bool kCountingAllocations = true;
+#endif
+#ifdef _WIN32
+constexpr const char* kNotCountedBecause = "the C runtime's DLL owns malloc: allocations are not counted";
+#else
+constexpr const char* kNotCountedBecause = "AddressSanitizer owns the allocator: allocations are not counted";
 #endif
 } // namespace QELTest
 
@@ -36,10 +45,10 @@ constexpr bool kCountingAllocations = true;
 #define QEL_REQUIRE_ALLOCATION_COUNTING()                                                  \
     do {                                                                                   \
         if (!QELTest::kCountingAllocations)                                                \
-            GTEST_SKIP() << "AddressSanitizer owns the allocator: allocations are not counted"; \
+            GTEST_SKIP() << QELTest::kNotCountedBecause;                                   \
     } while (0)
 
-#ifndef QEL_ADDRESS_SANITIZER
+#ifndef QEL_NO_ALLOCATOR_REPLACEMENT
 extern "C" void* __libc_malloc(std::size_t);
 extern "C" void* __libc_calloc(std::size_t, std::size_t);
 extern "C" void* __libc_realloc(void*, std::size_t);

@@ -8,7 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#ifdef _WIN32
+#include <png.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace QELTest {
 
@@ -41,6 +45,66 @@ float Image::meanBrightness(int x, int y, int half) const
     return n ? sum / n : 0;
 }
 
+#ifdef _WIN32
+// No ImageMagick on Windows: libpng's simplified interface reads and writes
+// the PNG files (the only kind the Windows suite compares).
+void savePng(const Image& image, const std::string& path)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGB;
+    // Rows are kept bottom-up: a negative stride writes them top-down.
+    const png_int_32 stride = -image.width * 3;
+    const int ok = image.rgb.empty() ? 0
+                                     : png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), stride, nullptr);
+    EXPECT_NE(ok, 0) << "could not write " << path << ": " << png.message;
+}
+
+namespace {
+// The picture's colour (`coverage` false, alpha dropped) or its alpha as grey.
+Image loadPngChannels(const std::string& path, bool coverage)
+{
+    Image image;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    std::vector<unsigned char> rgba;
+    if (png_image_begin_read_from_file(&png, path.c_str())) {
+        png.format = PNG_FORMAT_RGBA;
+        rgba.resize(PNG_IMAGE_SIZE(png));
+        if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr))
+            rgba.clear();
+    }
+    if (rgba.empty()) {
+        ADD_FAILURE() << "could not read " << path << ": " << png.message;
+        png_image_free(&png);
+        return image;
+    }
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned char* from = &rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+            unsigned char* to = &image.rgb[(static_cast<size_t>(image.height - 1 - y) * image.width + x) * 3];
+            for (int k = 0; k < 3; ++k)
+                to[k] = coverage ? from[3] : from[k];
+        }
+    return image;
+}
+} // namespace
+
+Image loadPng(const std::string& path)
+{
+    return loadPngChannels(path, false);
+}
+
+Image loadCoverage(const std::string& path)
+{
+    return loadPngChannels(path, true);
+}
+#else
 void savePng(const Image& image, const std::string& path)
 {
     const std::string ppm = path + ".ppm";
@@ -90,6 +154,7 @@ Image loadCoverage(const std::string& path)
 {
     return loadConverted(path, "-alpha extract -type TrueColor");
 }
+#endif
 
 double differingShare(const Image& a, const Image& b, int tolerance)
 {

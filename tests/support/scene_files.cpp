@@ -1,5 +1,7 @@
 #include "support/scene_files.h"
 
+#include "support/test_support.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,14 +30,14 @@ bool linkEngineData(const std::string& sourceDir)
     fs::create_directories("data/materials", error);
     fs::create_directories("data/meshes", error);
     fs::create_directories("data/textures", error);
-    fs::create_symlink(data / "shaders", "data/shaders", error);
+    linkPath(data / "shaders", "data/shaders", error);
     if (error)
         return false;
-    fs::create_symlink(data / "materials" / "engine_materials", "data/materials/engine_materials", error);
+    linkPath(data / "materials" / "engine_materials", "data/materials/engine_materials", error);
     if (error)
         return false;
     for (const char* model : {"sphere.qmdl", "cube.qmdl", "torus.qmdl"}) {
-        fs::create_symlink(data / "meshes" / model, fs::path("data/meshes") / model, error);
+        linkPath(data / "meshes" / model, fs::path("data/meshes") / model, error);
         if (error)
             return false;
     }
@@ -47,7 +49,7 @@ bool convertImage(const std::string& arguments, const std::string& path)
     const std::string file = path.substr(path.find(':') == std::string::npos ? 0 : path.find(':') + 1);
     std::error_code error;
     fs::create_directories(fs::path(file).parent_path(), error);
-    return std::system(("convert " + arguments + " '" + path + "' >/dev/null 2>&1").c_str()) == 0;
+    return shell("convert " + arguments + " '" + path + "' >/dev/null 2>&1") == 0;
 }
 
 bool writeLitMaterial(const std::string& name, const std::string& colour, bool blended, bool ambient,

@@ -2,6 +2,7 @@
 // and death tests re-run the test binary instead of forking a process that
 // shares the parent's X connection.
 #include "platform/win32.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,15 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <thread>
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -25,11 +32,31 @@ namespace {
 int g_tempDirCount = 0; // the same sequence in a death-test child as in its parent
 }
 
+#ifdef _WIN32
+namespace {
+// A death-test child is a new process started by the test runner: it finds
+// the runner's id in the environment it inherited.
+std::string runnerId()
+{
+    if (const char* id = std::getenv("QEL_TEST_RUNNER_ID"))
+        return id;
+    const std::string id = std::to_string(_getpid());
+    _putenv_s("QEL_TEST_RUNNER_ID", id.c_str());
+    return id;
+}
+} // namespace
+#endif
+
 TempDir::TempDir()
 {
     const bool child = testing::internal::InDeathTestChild();
+#ifdef _WIN32
+    path_ = (fs::temp_directory_path() / ("qel_test_" + runnerId() + "_" + std::to_string(++g_tempDirCount)))
+                .string();
+#else
     const pid_t runner = child ? getppid() : getpid();
     path_ = "/tmp/qel_test_" + std::to_string(runner) + "_" + std::to_string(++g_tempDirCount);
+#endif
     if (!child)
         fs::remove_all(path_); // left over by an earlier process with the same id
     fs::create_directories(path_);
@@ -55,7 +82,19 @@ void TempDir::write(const std::string& name, const std::string& content) const
 
 void TempDir::linkRepositoryData() const
 {
-    fs::create_symlink(fs::path(QEL_SOURCE_DIR) / "data", fs::path(path_) / "data");
+    std::error_code error;
+    linkPath(fs::path(QEL_SOURCE_DIR) / "data", fs::path(path_) / "data", error);
+    if (error)
+        throw fs::filesystem_error("cannot link the repository's data", error);
+}
+
+void linkPath(const fs::path& from, const fs::path& to, std::error_code& error)
+{
+#ifdef _WIN32
+    fs::copy(from, to, fs::copy_options::recursive, error);
+#else
+    fs::create_symlink(from, to, error);
+#endif
 }
 
 std::string windowConfig(int width, int height, bool fullscreen)
@@ -92,6 +131,9 @@ std::vector<std::string> readLines(const std::string& path)
     return lines;
 }
 
+#ifndef _WIN32
+// Child processes and the shell: the tests that use them are left out of
+// the Windows build.
 Process::Process(const std::vector<std::string>& argv, const std::string& workDir,
                  const std::vector<std::string>& environment)
 {
@@ -191,6 +233,52 @@ int shell(const std::string& command, std::string* output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+#endif
+
+#ifdef _WIN32
+// The Windows suite runs under Wine, where a Windows program can start the
+// host's programs: the command goes to the host's POSIX shell (for convert
+// and oggenc, as on Linux), which leaves its output and exit status in files
+// of the working directory. A started host program cannot be waited for
+// from this side, so the status file is.
+int shell(const std::string& command, std::string* output)
+{
+    static int count = 0;
+    const std::string base = "qel_shell_" + std::to_string(_getpid()) + "_" + std::to_string(++count);
+    const std::string script = base + ".sh", out = base + ".out", status = base + ".status";
+    {
+        std::ofstream file(script, std::ios::binary);
+        file << "(" << command << ") >" << out << " 2>&1\necho $? >" << status << ".part && mv " << status
+             << ".part " << status << "\n";
+    }
+    std::string commandLine = "Z:\\bin\\sh " + script;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        fs::remove(script);
+        return -1;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    int code = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(status);
+        if (in >> code)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (output)
+        *output = readFile(out);
+    std::error_code ignored;
+    for (const std::string& file : {script, out, status})
+        fs::remove(file, ignored);
+    return code;
+}
+#endif
+
 namespace {
 struct FatalErrorThrown {
     std::string message;
@@ -217,17 +305,28 @@ std::string fatalErrorOf(const std::function<void()>& body)
 int openFileCount()
 {
     int count = 0;
+#ifdef _WIN32
+    // The C runtime's descriptors: every FILE the engine opens has one.
+    for (int fd = 0; fd < 2048; ++fd)
+        if (_get_osfhandle(fd) != -1)
+            ++count;
+#else
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
         (void)entry;
         ++count;
     }
+#endif
     return count;
 }
 
 bool haveDisplay()
 {
+#ifdef _WIN32
+    return true; // Windows always has its desktop
+#else
     const char* display = std::getenv("DISPLAY");
     return display && *display;
+#endif
 }
 
 } // namespace QELTest

@@ -1,8 +1,21 @@
 #pragma once
 // Helpers shared by the test programs.
+#include <filesystem>
 #include <functional>
+#include <system_error>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <cstdlib>
+// POSIX's setenv for the tests that set OpenAL Soft's variables.
+inline int setenv(const char* name, const char* value, int overwrite)
+{
+    if (!overwrite && std::getenv(name))
+        return 0;
+    return _putenv_s(name, value);
+}
+#endif
 
 namespace QELTest {
 
@@ -38,6 +51,10 @@ std::string windowConfig(int width = 320, int height = 240, bool fullscreen = fa
 // Writes "qel_conf.txt" (windowConfig() + extra) into the current directory
 // and starts the engine.
 void startEngine(const std::string& extraConfig = "");
+
+// A symbolic link at `to` naming `from`; on Windows, where making links
+// needs privileges the tests do not have, a (recursive) copy.
+void linkPath(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
 
 std::string readFile(const std::string& path);
 // Lines of a text file without their line breaks.

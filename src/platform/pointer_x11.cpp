@@ -1,4 +1,4 @@
-#include "platform/x11_pointer.h"
+#include "platform/pointer_warp.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -6,7 +6,7 @@
 namespace QELEngine {
 namespace win32 {
 
-bool warpPointerX11(SDL_Window* window, int x, int y)
+bool warpPointerDirect(SDL_Window* window, int x, int y)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
