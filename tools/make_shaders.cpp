@@ -149,14 +149,29 @@ struct ShadowedLight {
     const char* firstTexel;
     // The unfiltered lookup.
     const char* nearest;
-    // litTexel of the texel `di`, `dj` texels from the first (GLSL float
-    // expressions, or "0" and "1").
-    std::string (*tap)(const std::string& di, const std::string& dj);
+    // litTexel of the texel `di`, `dj` texels from the first.
+    std::string (*tap)(int di, int dj);
     const char* main;
 };
 
+// The weight of texel k (-1 to 2) of the 3 x 3 tent along one axis, where
+// `f` is the position between the middle texels: as a factor, "" for 1.
+std::string tentWeight(int k, const char* f)
+{
+    if (k == -1)
+        return std::string("(1.0 - ") + f + ") * ";
+    if (k == 2)
+        return std::string(f) + " * ";
+    return "";
+}
+
 // The filters over a light's texels: 2 x 2 between texel centres, or the
-// tent of 3 x 3 over 4 x 4 texels.
+// tent of 3 x 3 over 4 x 4 texels. The tent reads its four corner texels
+// first and stops there when they agree: the texels between them are then
+// taken to agree too, fully lit or fully shadowed, which is what the sum
+// would give. Only near an edge, where the corners differ, are all sixteen
+// read. (A caster thinner than two texels that passes between the corners
+// without touching them is lost to the filter there.)
 std::string filters(const ShadowedLight& light)
 {
     std::string text = "#if defined(SM_SHADOWS_PCF_2) || defined(SM_SHADOWS_PCF_3)\n";
@@ -165,20 +180,29 @@ std::string filters(const ShadowedLight& light)
             "    vec2 f = at - 0.5 - base;\n";
     text += std::string("    vec2 c = ") + light.firstTexel + ";\n";
     text += "#ifdef SM_SHADOWS_PCF_3\n"
-            "    float sum = 0.0;\n"
-            "    for (int j = -1; j <= 2; ++j) {\n"
-            "        float wy = j == -1 ? 1.0 - f.y : (j == 2 ? f.y : 1.0);\n"
-            "        for (int i = -1; i <= 2; ++i) {\n"
-            "            float wx = i == -1 ? 1.0 - f.x : (i == 2 ? f.x : 1.0);\n";
-    text += "            sum += wx * wy * " + light.tap("float(i)", "float(j)") + ";\n";
-    text += "        }\n"
-            "    }\n"
-            "    return sum / 9.0;\n"
+            "    // The corners first: when they agree there is no edge to soften.\n";
+    const int corners[4][2] = {{-1, -1}, {2, -1}, {-1, 2}, {2, 2}};
+    const char* const names[4] = {"corner00", "corner30", "corner03", "corner33"};
+    for (int k = 0; k < 4; ++k)
+        text += std::string("    float ") + names[k] + " = " + light.tap(corners[k][0], corners[k][1]) + ";\n";
+    text += "    float corners = corner00 + corner30 + corner03 + corner33;\n"
+            "    if (corners == 0.0 || corners == 4.0)\n"
+            "        return corners * 0.25;\n";
+    text += "    float sum = (1.0 - f.x) * ((1.0 - f.y) * corner00 + f.y * corner03) +\n"
+            "                f.x * ((1.0 - f.y) * corner30 + f.y * corner33);\n";
+    for (int j = -1; j <= 2; ++j) {
+        for (int i = -1; i <= 2; ++i) {
+            const bool corner = (i == -1 || i == 2) && (j == -1 || j == 2);
+            if (!corner)
+                text += "    sum += " + tentWeight(i, "f.x") + tentWeight(j, "f.y") + light.tap(i, j) + ";\n";
+        }
+    }
+    text += "    return sum / 9.0;\n"
             "#else\n";
-    text += "    float l00 = " + light.tap("0", "0") + ";\n";
-    text += "    float l10 = " + light.tap("1", "0") + ";\n";
-    text += "    float l01 = " + light.tap("0", "1") + ";\n";
-    text += "    float l11 = " + light.tap("1", "1") + ";\n";
+    text += "    float l00 = " + light.tap(0, 0) + ";\n";
+    text += "    float l10 = " + light.tap(1, 0) + ";\n";
+    text += "    float l01 = " + light.tap(0, 1) + ";\n";
+    text += "    float l11 = " + light.tap(1, 1) + ";\n";
     text += "    return mix(mix(l00, l10, f.x), mix(l01, l11, f.x), f.y);\n"
             "#endif\n"
             "#else\n";
@@ -194,14 +218,14 @@ std::string shadowedShader(const char* title, const ShadowedLight& light)
 }
 
 // Face coordinates on the cube run from -1 to 1, a texel TEXEL_ANGLE wide.
-std::string omniTap(const std::string& di, const std::string& dj)
+std::string omniTap(int di, int dj)
 {
-    auto along = [](const std::string& from, const std::string& d) {
-        if (d == "0")
+    auto along = [](const std::string& from, int d) {
+        if (d == 0)
             return from;
-        if (d == "1")
-            return from + " + TEXEL_ANGLE";
-        return from + " + " + d + " * TEXEL_ANGLE";
+        const std::string sign = d < 0 ? " - " : " + ";
+        const int size = d < 0 ? -d : d;
+        return from + sign + (size == 1 ? "" : std::to_string(size) + ".0 * ") + "TEXEL_ANGLE";
     };
     return "litTexel(n, u, v, " + along("c.x", di) + ", " + along("c.y", dj) + ", plane, tolerance)";
 }
@@ -283,12 +307,11 @@ float litTexel(vec3 n, vec3 u, vec3 v, float sc, float tc, vec4 plane, float tol
 };
 
 // Map coordinates run from 0 to 1, a texel 1 / size wide.
-std::string spotTap(const std::string& di, const std::string& dj)
+std::string spotTap(int di, int dj)
 {
-    if (di == "0" && dj == "0")
+    if (di == 0 && dj == 0)
         return "litTexel(c, plane, tolerance)";
-    auto number = [](const std::string& d) { return d == "0" || d == "1" ? d + ".0" : d; };
-    return "litTexel(c + vec2(" + number(di) + ", " + number(dj) + ") / size, plane, tolerance)";
+    return "litTexel(c + vec2(" + std::to_string(di) + ".0, " + std::to_string(dj) + ".0) / size, plane, tolerance)";
 }
 
 const ShadowedLight kSpot = {

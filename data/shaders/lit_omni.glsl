@@ -172,14 +172,28 @@ float litFraction(vec4 plane)
     vec2 f = at - 0.5 - base;
     vec2 c = (base + 0.5) * TEXEL_ANGLE - 1.0;
 #ifdef SM_SHADOWS_PCF_3
-    float sum = 0.0;
-    for (int j = -1; j <= 2; ++j) {
-        float wy = j == -1 ? 1.0 - f.y : (j == 2 ? f.y : 1.0);
-        for (int i = -1; i <= 2; ++i) {
-            float wx = i == -1 ? 1.0 - f.x : (i == 2 ? f.x : 1.0);
-            sum += wx * wy * litTexel(n, u, v, c.x + float(i) * TEXEL_ANGLE, c.y + float(j) * TEXEL_ANGLE, plane, tolerance);
-        }
-    }
+    // The corners first: when they agree there is no edge to soften.
+    float corner00 = litTexel(n, u, v, c.x - TEXEL_ANGLE, c.y - TEXEL_ANGLE, plane, tolerance);
+    float corner30 = litTexel(n, u, v, c.x + 2.0 * TEXEL_ANGLE, c.y - TEXEL_ANGLE, plane, tolerance);
+    float corner03 = litTexel(n, u, v, c.x - TEXEL_ANGLE, c.y + 2.0 * TEXEL_ANGLE, plane, tolerance);
+    float corner33 = litTexel(n, u, v, c.x + 2.0 * TEXEL_ANGLE, c.y + 2.0 * TEXEL_ANGLE, plane, tolerance);
+    float corners = corner00 + corner30 + corner03 + corner33;
+    if (corners == 0.0 || corners == 4.0)
+        return corners * 0.25;
+    float sum = (1.0 - f.x) * ((1.0 - f.y) * corner00 + f.y * corner03) +
+                f.x * ((1.0 - f.y) * corner30 + f.y * corner33);
+    sum += (1.0 - f.y) * litTexel(n, u, v, c.x, c.y - TEXEL_ANGLE, plane, tolerance);
+    sum += (1.0 - f.y) * litTexel(n, u, v, c.x + TEXEL_ANGLE, c.y - TEXEL_ANGLE, plane, tolerance);
+    sum += (1.0 - f.x) * litTexel(n, u, v, c.x - TEXEL_ANGLE, c.y, plane, tolerance);
+    sum += litTexel(n, u, v, c.x, c.y, plane, tolerance);
+    sum += litTexel(n, u, v, c.x + TEXEL_ANGLE, c.y, plane, tolerance);
+    sum += f.x * litTexel(n, u, v, c.x + 2.0 * TEXEL_ANGLE, c.y, plane, tolerance);
+    sum += (1.0 - f.x) * litTexel(n, u, v, c.x - TEXEL_ANGLE, c.y + TEXEL_ANGLE, plane, tolerance);
+    sum += litTexel(n, u, v, c.x, c.y + TEXEL_ANGLE, plane, tolerance);
+    sum += litTexel(n, u, v, c.x + TEXEL_ANGLE, c.y + TEXEL_ANGLE, plane, tolerance);
+    sum += f.x * litTexel(n, u, v, c.x + 2.0 * TEXEL_ANGLE, c.y + TEXEL_ANGLE, plane, tolerance);
+    sum += f.y * litTexel(n, u, v, c.x, c.y + 2.0 * TEXEL_ANGLE, plane, tolerance);
+    sum += f.y * litTexel(n, u, v, c.x + TEXEL_ANGLE, c.y + 2.0 * TEXEL_ANGLE, plane, tolerance);
     return sum / 9.0;
 #else
     float l00 = litTexel(n, u, v, c.x, c.y, plane, tolerance);
