@@ -72,8 +72,8 @@ struct RenderStageTimes {
     double camera = 0;       // camera, listener, gravity and buoyancy
     double shadows = 0;      // visibility queries and shadow maps
     double windowScene = 0;  // the lit scene on the window, particles excepted
-    double sceneTexture = 0; // the lit scene into the scene texture, particles excepted
-    double particles = 0;    // both drawings of the particle systems
+    double sceneTexture = 0; // filling the scene texture (the second drawing, particles excepted, or the copy)
+    double particles = 0;    // drawing and advancing the particle systems
     double water = 0;
     double bloom = 0;
 };
@@ -93,9 +93,21 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // One frame: camera and listener, gravity and buoyancy for the next
-    // physics step, the lit scene on the window and into `sceneTexture`,
-    // the water, and the bloom.
+    // physics step, the lit scene on the window and, for the water and the
+    // bloom, in `sceneTexture`; the water, and the bloom.
     void render();
+
+    // How the frame fills `sceneTexture`. Off (the default): the lit scene
+    // is drawn once, on the window, and scaled down into the texture,
+    // which the frame fills only while something reads it (the water, the
+    // bloom, or a material of the scene bound to scene::viewport_map).
+    // The texture then holds the window's picture: translucent surfaces
+    // with their Ambient pass only, the particles where the window shows
+    // them. On: the scene is drawn a second time into the texture, with
+    // the translucent surfaces lit too. Either way the particles advance
+    // by twice the frame time per frame. Without EXT_framebuffer_blit, or
+    // with a multisampled window, the scene is always drawn twice.
+    bool drawSceneTwice = false;
 
     // Draws chunk `index` of `level` at the level of detail its distance
     // from `eye` selects. Binds no material.
@@ -160,7 +172,14 @@ private:
     void beginLightPasses(const Config* config);
     void drawWireframe();
     void drawParticles();
+    void advanceParticles();
     void drawWater();
+    // The second drawing of the lit scene, into sceneTexture.
+    void drawSceneTexture(const Config* config);
+    // Whether anything this frame reads sceneTexture.
+    bool sceneTextureRead(const Config* config) const;
+    // The window's picture, scaled into sceneTexture.
+    void copyWindowToSceneTexture();
     // The subsets of every drawable object that pass `translucent` and the
     // light reach test, through material pass `passName`.
     void drawObjects(const std::string& passName, bool translucent, bool ambient, const Vec3* lightPosition,
@@ -181,6 +200,10 @@ private:
     void endStage(double& into);
 
     Frustum frustum_;
+    // EXT_framebuffer_blit is there (and the window is not multisampled,
+    // for copying it).
+    bool canBlit_ = false;
+    bool canCopyWindow_ = false;
     double stageStart_ = 0;
     Mat4 cameraProjection_ = identityMatrix();
     Mat4 cameraView_ = identityMatrix();
