@@ -22,10 +22,13 @@ using QELTest::Image;
 
 namespace {
 
-// The renderer's options a picture is drawn with.
+// The renderer's options a picture is drawn with. A cached way caches
+// every caster from the first frame on, so that the cache, not only the
+// casters drawn over it, makes the shadows.
 struct Way {
     const char* name;
     bool drawSceneTwice;
+    bool cacheShadows;
 };
 
 void PrintTo(const Way& way, std::ostream* out)
@@ -43,6 +46,8 @@ protected:
         if (IsSkipped())
             return;
         renderer->drawSceneTwice = GetParam().drawSceneTwice;
+        renderer->cacheShadows = GetParam().cacheShadows;
+        renderer->shadowCacheSettleFrames = 0;
         ASSERT_TRUE(QELTest::writeLitMaterial("stone", "rgb(190,180,160)", false, true, "0.1 0.1 0.1"));
         ASSERT_TRUE(QELTest::writeLitMaterial("red", "rgb(200,60,50)"));
         ASSERT_TRUE(QELTest::writeLitMaterial("blue", "rgb(60,90,200)"));
@@ -117,5 +122,8 @@ TEST_P(GoldenTest, WaterAndBloom)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, GoldenTest,
-                         testing::Values(Way{"SceneDrawnOnce", false}, Way{"SceneDrawnTwice", true}),
+                         testing::Values(Way{"SceneOnceShadowsCached", false, true},
+                                         Way{"SceneOnceShadowsDrawn", false, false},
+                                         Way{"SceneTwiceShadowsCached", true, true},
+                                         Way{"SceneTwiceShadowsDrawn", true, false}),
                          [](const testing::TestParamInfo<Way>& info) { return info.param.name; });

@@ -209,6 +209,7 @@ void Renderer::render()
     setListener(position, direction);
 
     applyGravity();
+    trackCasters();
     loadCameraMatrices();
 
     const WindowSystem* ws = WindowSystem::get();

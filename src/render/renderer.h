@@ -10,6 +10,7 @@
 #include "scene/model.h"
 #include "scene/scene_values.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ class Material;
 class Object;
 class ObjectMesh;
 class ParticleSystem;
+class ShadowCache;
 
 // A horizontal square centred on the vertical axis, spanning -halfSize to
 // +halfSize in x and z at world height `height`.
@@ -108,6 +110,23 @@ public:
     // by twice the frame time per frame. Without EXT_framebuffer_blit, or
     // with a multisampled window, the scene is always drawn twice.
     bool drawSceneTwice = false;
+    // Shadow maps from a cache (the default): each shadow-casting light
+    // keeps a map of the casters that stand still, redrawn only when the
+    // light moves or changes, the shadow setting or map size changes, or
+    // one of those casters moves, changes or leaves the scene (or another
+    // caster settles and joins them). Each frame a face of the light's map
+    // starts from the cache and gets the moving casters that reach it; a
+    // face that no moving caster reaches, and that holds the same as last
+    // frame, is left as it is. The picture is the same as without. Off:
+    // every map is drawn in full every frame. Needs EXT_framebuffer_blit,
+    // and maps of at most kMaxCachedShadowSize; otherwise maps are drawn
+    // in full.
+    bool cacheShadows = true;
+    // Frames a caster must keep its placement before it joins the cache:
+    // a body that only pauses is not worth redrawing the cache for.
+    int shadowCacheSettleFrames = 30;
+    // A cache costs twice the light's map again (colour and depth).
+    static constexpr int kMaxCachedShadowSize = 2048;
 
     // Draws chunk `index` of `level` at the level of detail its distance
     // from `eye` selects. Binds no material.
@@ -160,6 +179,7 @@ public:
     RenderStageTimes stageTimes;
 
 private:
+    friend class ShadowCache;
     Renderer() = default;
 
     void applyGravity();
@@ -185,7 +205,35 @@ private:
     void drawObjects(const std::string& passName, bool translucent, bool ambient, const Vec3* lightPosition,
                      float lightRadius);
     void drawLevel(const std::string& passName, int kind, const Vec3* lightPosition, float lightRadius);
-    void drawCasters(const Vec3& lightPosition, float lightRadius);
+    // What a caster looks like to a shadow map; equal keys draw the same.
+    struct CasterKey {
+        Mat4 transform;
+        std::uint64_t castingSubsets = 0; // a bit per subset with a material (folded beyond 64)
+        int subsets = 0;
+        bool drawable = false;
+        bool operator==(const CasterKey& other) const;
+        bool operator!=(const CasterKey& other) const { return !(*this == other); }
+    };
+    // An entry of `objects` as the frame before saw it, and for how many
+    // frames it has kept its key.
+    struct CasterTrack {
+        const Object* object = nullptr;
+        CasterKey key;
+        int stillFrames = 0;
+    };
+    // The view of one shadow map: its faces' views (six for a cube map).
+    struct ShadowView;
+    static CasterKey casterKey(const Object* object);
+    void trackCasters();
+    bool settled(size_t index) const;
+    // Every drawable object's subsets with a material, into the bound
+    // target, or only the objects whose entry in `include` is set.
+    void drawCasters(const Vec3& lightPosition, float lightRadius, const std::vector<char>* include = nullptr);
+    void drawShadowMap(Light* light, const ShadowView& view);
+    ShadowCache* usableCache(Light* light, const ShadowView& view);
+    bool cacheHolds(const ShadowCache& cache, const ShadowView& view) const;
+    void redrawCache(ShadowCache& cache, const ShadowView& view);
+    void refreshFace(ShadowCache& cache, const ShadowView& view, int face);
     // Remakes shadowFbo at the size of `map` when it has another.
     void fitShadowFbo(const GLTexture* map);
     // Pushes the modelview with a drawable object's placement and extracts
@@ -200,6 +248,8 @@ private:
     void endStage(double& into);
 
     Frustum frustum_;
+    std::vector<CasterTrack> casterTracks_; // one per entry of `objects`
+    std::vector<char> includeScratch_;
     // EXT_framebuffer_blit is there (and the window is not multisampled,
     // for copying it).
     bool canBlit_ = false;
