@@ -210,6 +210,7 @@ void Renderer::render()
 
     applyGravity();
     trackCasters();
+    shadowCounts = ShadowCounts();
     loadCameraMatrices();
 
     const WindowSystem* ws = WindowSystem::get();

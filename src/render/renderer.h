@@ -80,6 +80,14 @@ struct RenderStageTimes {
     double bloom = 0;
 };
 
+// What the shadow passes of the last frame did.
+struct ShadowCounts {
+    int cacheDraws = 0;     // light caches drawn again (every face of each)
+    int facesFromCache = 0; // map faces copied from their cache, with the moving casters over them
+    int facesKept = 0;      // map faces left as they were
+    int facesDrawn = 0;     // map faces drawn in full, without a cache
+};
+
 class Renderer : public SceneValues {
 public:
     // Creates the renderer on the first call (needs the engine's systems:
@@ -127,6 +135,7 @@ public:
     int shadowCacheSettleFrames = 30;
     // A cache costs twice the light's map again (colour and depth).
     static constexpr int kMaxCachedShadowSize = 2048;
+    ShadowCounts shadowCounts;
 
     // Draws chunk `index` of `level` at the level of detail its distance
     // from `eye` selects. Binds no material.

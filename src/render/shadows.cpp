@@ -277,6 +277,7 @@ void Renderer::redrawCache(ShadowCache& cache, const ShadowView& view)
         drawCasters(view.position, view.radius, &includeScratch_);
     }
     finishTargetPass();
+    ++shadowCounts.cacheDraws;
     cache.source = {view.position, view.direction, view.radius, view.angle, shadowType(), view.map, view.map->id};
     ++cache.generation;
 }
@@ -303,8 +304,11 @@ void Renderer::refreshFace(ShadowCache& cache, const ShadowView& view, int face)
             moving.push_back({i, casterKey(object)});
     }
     ShadowCache::Face& state = cache.face[face];
-    if (state.generation == cache.generation && state.moving == moving)
-        return; // the face holds this already
+    if (state.generation == cache.generation && state.moving == moving) {
+        ++shadowCounts.facesKept; // the face holds this already
+        return;
+    }
+    ++shadowCounts.facesFromCache;
 
     shadowFbo->set();
     attachTexture(shadowFbo, view.map, view.cube ? face : -1);
@@ -333,9 +337,8 @@ void Renderer::drawShadowMap(Light* light, const ShadowView& view)
     fitShadowFbo(view.map);
     const WhiteClear clear;
     if (ShadowCache* cache = usableCache(light, view)) {
-        if (!cacheHolds(*cache, view)) {
+        if (!cacheHolds(*cache, view))
             redrawCache(*cache, view);
-        }
         for (int face = 0; face < view.faces; ++face)
             refreshFace(*cache, view, face);
     } else {
@@ -346,6 +349,7 @@ void Renderer::drawShadowMap(Light* light, const ShadowView& view)
             glLoadMatrixf(view.faceViews[face].data());
             drawCasters(view.position, view.radius);
             finishTargetPass();
+            ++shadowCounts.facesDrawn;
         }
     }
     popMatrices();
