@@ -417,7 +417,8 @@ TEST_F(RenderOptionsTest, WaterShowsTheCopiedWindowAsItShowedTheSecondDrawing)
 // Shadows from the caches look exactly as shadows drawn in full, frame by
 // frame, while casters stand still, after a cached caster moves (no shadow
 // stays behind where it stood), while a body moves, after the light moves
-// and after a caster leaves the scene; and the caches do their work: still
+// after a caster stops casting and after a caster leaves the scene; and
+// the caches do their work: still
 // faces are not touched, moving bodies refresh only the faces they reach.
 TEST_F(RenderOptionsTest, CachedShadowsAreTheShadowsDrawnInFull)
 {
@@ -431,6 +432,7 @@ TEST_F(RenderOptionsTest, CachedShadowsAreTheShadowsDrawnInFull)
     spot->angle = 70;
     renderer->lights.push_back(spot);
     renderer->shadowCacheSettleFrames = 2;
+    Material* red = still->materials[0];
 
     struct Step {
         std::string name;
@@ -440,6 +442,7 @@ TEST_F(RenderOptionsTest, CachedShadowsAreTheShadowsDrawnInFull)
     auto run = [&](bool cached) {
         renderer->cacheShadows = cached;
         renderer->objects = {floor, still, leaving, moving};
+        still->materials[0] = red;
         still->setTransform(translationMatrix(Vec3(-6, 5, 4)));
         leaving->setTransform(translationMatrix(Vec3(-22, 2.5f, -8)));
         moving->setTransform(translationMatrix(Vec3(14, 5, 0)));
@@ -465,6 +468,8 @@ TEST_F(RenderOptionsTest, CachedShadowsAreTheShadowsDrawnInFull)
         keep("the point light moved");
         spot->position = Vec3(-35, 40, -30);
         keep("the spot light moved");
+        still->materials[0] = nullptr; // a subset without a material casts nothing
+        keep("a cached caster stopped casting");
         renderer->objects.erase(renderer->objects.begin() + 2);
         keep("a cached caster left the scene");
         return steps;
@@ -494,6 +499,7 @@ TEST_F(RenderOptionsTest, CachedShadowsAreTheShadowsDrawnInFull)
     EXPECT_EQ(cached[6].counts.cacheDraws, 1); // the point light's
     EXPECT_EQ(cached[7].counts.cacheDraws, 1); // the spot light's
     EXPECT_EQ(cached[8].counts.cacheDraws, 2);
+    EXPECT_EQ(cached[9].counts.cacheDraws, 2);
     delete spot;
     renderer->lights.pop_back();
     renderer->shadowMap = renderer->spotMap = nullptr;

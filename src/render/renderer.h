@@ -133,7 +133,8 @@ public:
     // Frames a caster must keep its placement before it joins the cache:
     // a body that only pauses is not worth redrawing the cache for.
     int shadowCacheSettleFrames = 30;
-    // A cache costs twice the light's map again (colour and depth).
+    // A cache holds colour and depth for every face: twice the memory of
+    // the light's map itself (at 2048, 192 MiB for a point light).
     static constexpr int kMaxCachedShadowSize = 2048;
     ShadowCounts shadowCounts;
 
@@ -218,6 +219,7 @@ private:
     struct CasterKey {
         Mat4 transform;
         std::uint64_t castingSubsets = 0; // a bit per subset with a material (folded beyond 64)
+        int castingCount = 0;             // subsets with a material
         int subsets = 0;
         bool drawable = false;
         bool operator==(const CasterKey& other) const;

@@ -155,7 +155,8 @@ struct Renderer::ShadowView {
 bool Renderer::CasterKey::operator==(const CasterKey& other) const
 {
     return std::memcmp(transform.data(), other.transform.data(), sizeof(float) * 16) == 0 &&
-           castingSubsets == other.castingSubsets && subsets == other.subsets && drawable == other.drawable;
+           castingSubsets == other.castingSubsets && castingCount == other.castingCount && subsets == other.subsets &&
+           drawable == other.drawable;
 }
 
 Renderer::CasterKey Renderer::casterKey(const Object* object)
@@ -165,8 +166,10 @@ Renderer::CasterKey Renderer::casterKey(const Object* object)
     key.drawable = object->isDrawable();
     key.subsets = object->getNumSubsets();
     for (int j = 0; j < key.subsets; ++j)
-        if (object->getSubsetMaterial(j))
+        if (object->getSubsetMaterial(j)) {
             key.castingSubsets ^= std::uint64_t(1) << (j % 64);
+            ++key.castingCount;
+        }
     return key;
 }
 
