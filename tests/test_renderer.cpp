@@ -363,6 +363,38 @@ TEST_F(RenderOptionsTest, DrawingTheSceneOnceKeepsTheWindowAndTheParticlesMotion
     EXPECT_TRUE(runs[1].textureFilled);
 }
 
+// Drawn once, the scene texture is filled for whatever reads it: the water
+// (above), the bloom, or a surface whose material shows it.
+TEST_F(RenderOptionsTest, TheSceneTextureIsFilledForTheBloomAndForSurfacesThatShowIt)
+{
+    dir.write("data/materials/window.qmtr", "pass Ambient\n{\nshader = lit_ambient.glsl\n"
+                                            "sampler2D diffuseMap = white.png\n"
+                                            "sampler2D viewportMap = scene::viewport_map\n"
+                                            "mat4 world = scene::world\nvec3 ambientColor = scene::light_color\n}\n");
+    struct Case {
+        const char* name;
+        bool bloom;
+        const char* material; // of a cube beside the floor, or none
+        bool filled;
+    } const cases[] = {
+        {"nothing reads it", false, nullptr, false},
+        {"the bloom", true, nullptr, true},
+        {"a surface", false, "window.qmtr", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config::get()->setBool("effect_hdr", c.bloom);
+        ObjectMesh* cube = c.material ? addObject("cube.qmdl", c.material, Vec3(0, 5, 0)) : nullptr;
+        markSceneTexture();
+        frame();
+        EXPECT_EQ(!sceneTextureMarked(), c.filled);
+        if (cube) {
+            renderer->objects.pop_back();
+            delete cube;
+        }
+    }
+}
+
 // With the water, the texture is the window's picture scaled to 512 x 512
 // rather than a drawing at that size. Outside the water the window is the
 // same; inside, the two textures agree wherever the scene is smooth and

@@ -284,22 +284,33 @@ void Renderer::drawSceneTexture(const Config* config)
     endStage(stageTimes.sceneTexture);
 }
 
+namespace {
+
+bool readsSceneTexture(const Material* material)
+{
+    if (material)
+        for (const MaterialPass& pass : material->passes)
+            for (const PassUniform<SceneValue>& uniform : pass.sceneUniforms)
+                if (uniform.value == SceneValue::ViewportMap)
+                    return true;
+    return false;
+}
+
+} // namespace
+
 bool Renderer::sceneTextureRead(const Config* config) const
 {
     if (water || (config && config->getBool(kHdrKey)))
         return true;
     // A surface may show the scene texture too (the last frame's, as it is
     // bound while the window's picture is still being drawn).
-    for (const Object* object : objects) {
-        if (!object)
-            continue;
-        for (int j = 0; j < object->getNumSubsets(); ++j)
-            if (const Material* material = object->getSubsetMaterial(j))
-                for (const MaterialPass& pass : material->passes)
-                    for (const PassUniform<SceneValue>& uniform : pass.sceneUniforms)
-                        if (uniform.value == SceneValue::ViewportMap)
-                            return true;
-    }
+    if (level && readsSceneTexture(level->material))
+        return true;
+    for (const Object* object : objects)
+        if (object)
+            for (int j = 0; j < object->getNumSubsets(); ++j)
+                if (readsSceneTexture(object->getSubsetMaterial(j)))
+                    return true;
     return false;
 }
 
