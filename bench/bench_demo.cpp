@@ -2,9 +2,10 @@
 // repository's settings (1024 x 768, 3 x 3 filtered shadows, specular, no
 // bloom), measured once the bodies have come down: 12 s of play first, in
 // real time as the program plays. Reports the median frame, its split by
-// stage, and how much of the CPU time is the engine's own against the
-// driver's. Needs an X display (run under xvfb-run); it plays in a
-// temporary directory with the repository's data/ and qel_conf.txt.
+// stage, and (on Linux) how much of the CPU time is the engine's own against
+// the driver's. Needs an X display (run under xvfb-run; the Windows build
+// runs under Wine on the same display); it plays in a temporary directory
+// with a copy of the repository's data/ and qel_conf.txt.
 #include "core/engine.h"
 #include "demo/demo.h"
 #include "gl/gl.h"
@@ -17,11 +18,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace QELEngine;
@@ -29,6 +30,7 @@ using namespace QELEngine;
 namespace {
 
 Engine* g_engine = nullptr;
+std::filesystem::path g_playDir; // removed at the end
 
 // One frame as the main loop runs it, waiting for the driver to finish it.
 void frame()
@@ -41,14 +43,22 @@ void frame()
 bool startDemo()
 {
     namespace fs = std::filesystem;
-    char pattern[] = "/tmp/qel_bench_demo_XXXXXX";
-    if (!mkdtemp(pattern))
-        return false;
+    // A copy, not a link: links need rights on Windows, and data/ is small.
     std::error_code error;
-    fs::create_symlink(fs::path(QEL_SOURCE_DIR) / "data", fs::path(pattern) / "data", error);
-    fs::copy_file(fs::path(QEL_SOURCE_DIR) / "qel_conf.txt", fs::path(pattern) / "qel_conf.txt", error);
-    if (error || chdir(pattern) != 0)
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const fs::path dir = fs::temp_directory_path(error) / ("qel_bench_demo_" + std::to_string(stamp));
+    if (error || !fs::create_directory(dir, error))
         return false;
+    g_playDir = dir;
+    fs::copy(fs::path(QEL_SOURCE_DIR) / "data", dir / "data", fs::copy_options::recursive, error);
+    if (!error)
+        fs::copy_file(fs::path(QEL_SOURCE_DIR) / "qel_conf.txt", dir / "qel_conf.txt", error);
+    if (!error)
+        fs::current_path(dir, error);
+    if (error) {
+        std::fprintf(stderr, "bench_demo: %s: %s\n", dir.string().c_str(), error.message().c_str());
+        return false;
+    }
     g_engine = Engine::create();
     QELDemo::setupDemo();
     g_engine->overlayEnabled = false;
@@ -98,6 +108,7 @@ void BM_DemoFrameStages(benchmark::State& state)
 }
 BENCHMARK(BM_DemoFrameStages)->Iterations(100)->Unit(benchmark::kMillisecond);
 
+#ifndef _WIN32
 // The CPU time of a frame: the engine's own code and the libraries it does
 // its own work in, against the driver. The frame would take at least its
 // wall time less the engine's part if the driver worked alone:
@@ -120,19 +131,20 @@ void BM_DemoFrameProfile(benchmark::State& state)
     state.counters["frame_over_driver"] = wall / std::max(wall - engineMs, 1e-3);
 }
 BENCHMARK(BM_DemoFrameProfile)->Iterations(100)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+#ifndef _WIN32
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_demo needs an X display: run it under xvfb-run\n");
         return 1;
     }
-    if (!startDemo()) {
-        std::fprintf(stderr, "bench_demo: could not prepare a working directory\n");
+#endif
+    if (!startDemo())
         return 1;
-    }
     // The bodies fall, splash and come to rest or float; the physics runs
     // in real time whatever the frame rate.
     const double start = nowMs();
@@ -140,5 +152,8 @@ int main(int argc, char** argv)
         frame();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    std::error_code error;
+    std::filesystem::current_path(g_playDir.parent_path(), error);
+    std::filesystem::remove_all(g_playDir, error);
     return 0;
 }
