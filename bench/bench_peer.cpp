@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +43,7 @@ namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kFrames = 200;
+constexpr int kBlock = 20; // frames of one side before the other draws
 
 class StillCamera : public CameraFree {
 public:
@@ -141,6 +143,7 @@ private:
 Engine* g_engine = nullptr;
 ObjectMesh* g_levelMesh = nullptr;
 FedLevel* g_level = nullptr;
+LightOmni* g_light = nullptr;
 IrrlichtPeer* g_peer = nullptr;
 std::string g_workDir;
 
@@ -293,10 +296,10 @@ bool buildQel()
     g_level = new FedLevel(level);
     r->objects.push_back(g_level);
 
-    LightOmni* light = new LightOmni();
-    light->position = kLightPosition;
-    light->radius = kLightRadius;
-    r->lights.push_back(light);
+    g_light = new LightOmni();
+    g_light->position = kLightPosition;
+    g_light->radius = kLightRadius;
+    r->lights.push_back(g_light);
     r->ambientColor = Vec3(0.2f, 0.2f, 0.2f);
     return true;
 }
@@ -372,24 +375,75 @@ bool checkPictures()
     return true;
 }
 
-// 200 frames of ours, then 200 of Irrlicht's: one repetition of three.
+// One way of drawing the frame: what to switch before its frames, and one frame.
+struct Variant {
+    std::function<void()> select;
+    std::function<double()> frame;
+};
+
+// Runs the variants in turn, kBlock frames at a time, until each has drawn
+// kFrames; returns the median frame of each. Short alternating blocks spread
+// the changing load of a shared machine over all of them alike, so their
+// ratios hold better than their absolute times.
+std::vector<double> alternate(const std::vector<Variant>& variants)
+{
+    std::vector<std::vector<double>> times(variants.size());
+    for (int done = 0; done < kFrames; done += kBlock)
+        for (size_t v = 0; v < variants.size(); ++v) {
+            variants[v].select();
+            for (int i = 0; i < kBlock; ++i)
+                times[v].push_back(variants[v].frame());
+        }
+    std::vector<double> medians;
+    for (const std::vector<double>& series : times)
+        medians.push_back(median(series));
+    return medians;
+}
+
+// The point light in the renderer's list or out of it: without it the frame
+// is the Ambient passes alone.
+void setLight(bool on)
+{
+    std::vector<Light*>& lights = Renderer::get()->lights;
+    if (on && lights.empty())
+        lights.push_back(g_light);
+    else if (!on)
+        lights.clear();
+}
+
+void setSpecular(bool on)
+{
+    Config* config = Config::get();
+    if (config->getBool("light_specular") == on)
+        return;
+    config->setBool("light_specular", on);
+    ResourceManager::create()->reloadShaders();
+}
+
+const Variant kQel{[] {
+                       useQel();
+                       setLight(true);
+                       setSpecular(true);
+                       g_level->feed = FedLevel::kEngine;
+                   },
+                   qelFrame};
+const Variant kPeer{[] {
+                        usePeer();
+                        g_peer->setStaticBuffers(true);
+                    },
+                    peerFrame};
+
+// Ours against Irrlicht's, 200 frames each in alternating blocks: one
+// repetition of three.
 void BM_PeerFrames(benchmark::State& state)
 {
-    g_level->feed = FedLevel::kEngine;
-    g_peer->setStaticBuffers(true);
     for (auto _ : state) {
-        std::vector<double> qel, peer;
-        useQel();
-        for (int i = 0; i < kFrames; ++i)
-            qel.push_back(qelFrame());
-        usePeer();
-        for (int i = 0; i < kFrames; ++i)
-            peer.push_back(peerFrame());
-        useQel();
-        state.counters["qel_ms"] = median(qel);
-        state.counters["peer_ms"] = median(peer);
-        state.counters["peer_ratio"] = median(qel) / median(peer);
+        const std::vector<double> ms = alternate({kQel, kPeer});
+        state.counters["qel_ms"] = ms[0];
+        state.counters["peer_ms"] = ms[1];
+        state.counters["peer_ratio"] = ms[0] / ms[1];
     }
+    useQel();
 }
 BENCHMARK(BM_PeerFrames)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
@@ -459,49 +513,68 @@ void BM_PeerStages(benchmark::State& state)
 }
 BENCHMARK(BM_PeerStages)->Iterations(60)->Unit(benchmark::kMillisecond);
 
-// Ours with the level's indices in element buffers on the card, 32-bit and
-// 16-bit, against the engine's own client-memory 32-bit indices (feed 0).
-void BM_QelFeed(benchmark::State& state)
+// Our frame as shipped (`qel_ms`) beside ways of feeding or shading the
+// same picture, in alternating blocks: the level's indices from element
+// buffers on the card, 32-bit and 16-bit (Irrlicht's), and the light pass
+// without the specular term, the one thing in it that Irrlicht's normal-map
+// material does not compute; and, to split the frame, without the light
+// (the Ambient passes alone).
+void BM_QelVariants(benchmark::State& state)
 {
-    useQel();
-    g_level->feed = static_cast<FedLevel::Feed>(state.range(0));
-    std::vector<double> times;
-    for (auto _ : state)
-        times.push_back(qelFrame());
-    g_level->feed = FedLevel::kEngine;
-    state.counters["qel_ms"] = median(times);
+    auto feed = [](FedLevel::Feed f) {
+        return Variant{[f] {
+                           useQel();
+                           setLight(true);
+                           setSpecular(true);
+                           g_level->feed = f;
+                       },
+                       qelFrame};
+    };
+    const Variant noSpecular{[] {
+                                 useQel();
+                                 g_level->feed = FedLevel::kEngine;
+                                 setLight(true);
+                                 setSpecular(false);
+                             },
+                             qelFrame};
+    const Variant noLight{[] {
+                              useQel();
+                              g_level->feed = FedLevel::kEngine;
+                              setSpecular(true);
+                              setLight(false);
+                          },
+                          qelFrame};
+    for (auto _ : state) {
+        const std::vector<double> ms =
+            alternate({kQel, feed(FedLevel::kStatic32), feed(FedLevel::kStatic16), noSpecular, noLight});
+        state.counters["qel_ms"] = ms[0];
+        state.counters["static32_ms"] = ms[1];
+        state.counters["static16_ms"] = ms[2];
+        state.counters["no_specular_ms"] = ms[3];
+        state.counters["no_light_ms"] = ms[4];
+    }
+    kQel.select();
 }
-BENCHMARK(BM_QelFeed)->DenseRange(0, 2)->ArgName("feed")->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QelVariants)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Ours without the specular term, the one thing in the light pass that
-// Irrlicht's normal-map material does not compute.
-void BM_QelNoSpecular(benchmark::State& state)
+// Irrlicht with static buffers (`peer_ms`, as measured above) and with its
+// default feed, vertices and indices from client memory on every draw.
+void BM_PeerVariants(benchmark::State& state)
 {
+    const Variant clientArrays{[] {
+                                   usePeer();
+                                   g_peer->setStaticBuffers(false);
+                               },
+                               peerFrame};
+    for (auto _ : state) {
+        const std::vector<double> ms = alternate({kPeer, clientArrays});
+        state.counters["peer_ms"] = ms[0];
+        state.counters["client_arrays_ms"] = ms[1];
+    }
+    kPeer.select();
     useQel();
-    Config::get()->setBool("light_specular", false);
-    ResourceManager::create()->reloadShaders();
-    std::vector<double> times;
-    for (auto _ : state)
-        times.push_back(qelFrame());
-    Config::get()->setBool("light_specular", true);
-    ResourceManager::create()->reloadShaders();
-    state.counters["qel_ms"] = median(times);
 }
-BENCHMARK(BM_QelNoSpecular)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-
-// Irrlicht with its default feed: vertices and indices from client memory.
-void BM_PeerClientArrays(benchmark::State& state)
-{
-    usePeer();
-    g_peer->setStaticBuffers(false);
-    std::vector<double> times;
-    for (auto _ : state)
-        times.push_back(peerFrame());
-    g_peer->setStaticBuffers(true);
-    useQel();
-    state.counters["peer_ms"] = median(times);
-}
-BENCHMARK(BM_PeerClientArrays)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerVariants)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
