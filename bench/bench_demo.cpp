@@ -4,11 +4,12 @@
 // real time as the program plays. Reports the median frame as the renderer
 // draws it by default (the scene drawn once, shadows from the caches) and,
 // in the same run, as it drew it before (the scene drawn twice, every
-// shadow face drawn in full), their ratio, the split by stage of both, how
-// much of the CPU time is the engine's own against the driver's, and the
-// same two frames without shadows and water. Needs an X display (run under
-// xvfb-run); it plays in a temporary directory with the repository's data/
-// and qel_conf.txt.
+// shadow face drawn in full), their ratio, the split by stage of both, (on
+// Linux) how much of the CPU time is the engine's own against the driver's,
+// and the same two frames without shadows and water. Needs an X display
+// (run under xvfb-run; the Windows build runs under Wine on the same
+// display); it plays in a temporary directory with a copy of the
+// repository's data/ and qel_conf.txt.
 #include "core/config.h"
 #include "core/engine.h"
 #include "demo/demo.h"
@@ -23,12 +24,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace QELEngine;
@@ -36,6 +37,7 @@ using namespace QELEngine;
 namespace {
 
 Engine* g_engine = nullptr;
+std::filesystem::path g_playDir; // removed at the end
 
 // One frame as the main loop runs it, waiting for the driver to finish it.
 void frame()
@@ -48,14 +50,22 @@ void frame()
 bool startDemo()
 {
     namespace fs = std::filesystem;
-    char pattern[] = "/tmp/qel_bench_demo_XXXXXX";
-    if (!mkdtemp(pattern))
-        return false;
+    // A copy, not a link: links need rights on Windows, and data/ is small.
     std::error_code error;
-    fs::create_symlink(fs::path(QEL_SOURCE_DIR) / "data", fs::path(pattern) / "data", error);
-    fs::copy_file(fs::path(QEL_SOURCE_DIR) / "qel_conf.txt", fs::path(pattern) / "qel_conf.txt", error);
-    if (error || chdir(pattern) != 0)
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const fs::path dir = fs::temp_directory_path(error) / ("qel_bench_demo_" + std::to_string(stamp));
+    if (error || !fs::create_directory(dir, error))
         return false;
+    g_playDir = dir;
+    fs::copy(fs::path(QEL_SOURCE_DIR) / "data", dir / "data", fs::copy_options::recursive, error);
+    if (!error)
+        fs::copy_file(fs::path(QEL_SOURCE_DIR) / "qel_conf.txt", dir / "qel_conf.txt", error);
+    if (!error)
+        fs::current_path(dir, error);
+    if (error) {
+        std::fprintf(stderr, "bench_demo: %s: %s\n", dir.string().c_str(), error.message().c_str());
+        return false;
+    }
     g_engine = Engine::create();
     QELDemo::setupDemo();
     g_engine->overlayEnabled = false;
@@ -74,15 +84,22 @@ void useWay(int way)
     r->cacheShadows = way == 0;
 }
 
+#ifndef _WIN32
 // CPU time of the whole process (the driver draws on threads of its own):
 // on a machine that other work shares, a steadier measure of the work a
-// frame asks for than its wall time.
+// frame asks for than its wall time. Linux only.
 inline double processCpuMs()
 {
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
 }
+#else
+inline double processCpuMs()
+{
+    return 0;
+}
+#endif
 
 // Frames of both ways, in alternating runs of kRun frames; the first frames
 // of a run (the caches made again) are not counted.
@@ -106,8 +123,10 @@ void measureBothWays(benchmark::State& state)
         ++i;
     }
     useWay(0);
+#ifndef _WIN32
     state.counters["cpu_ms"] = median(cpu[0]);
     state.counters["part_path_cpu_ms"] = median(cpu[1]);
+#endif
     const double now = median(times[0]), before = median(times[1]);
     state.counters["median_ms"] = now;
     state.counters["part_path_median_ms"] = before;
@@ -162,6 +181,7 @@ void BM_DemoFrameStages(benchmark::State& state)
 }
 BENCHMARK(BM_DemoFrameStages)->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond);
 
+#ifndef _WIN32
 // The CPU time of a frame: the engine's own code and the libraries it does
 // its own work in, against the driver. The frame would take at least its
 // wall time less the engine's part if the driver worked alone:
@@ -184,6 +204,7 @@ void BM_DemoFrameProfile(benchmark::State& state)
     state.counters["frame_over_driver"] = wall / std::max(wall - engineMs, 1e-3);
 }
 BENCHMARK(BM_DemoFrameProfile)->Iterations(100)->Unit(benchmark::kMillisecond);
+#endif
 
 // Both ways with every option off: no shadows ("light_shadowtype" 0) and no
 // water; the bloom is off at the repository's settings. Drawn once, the
@@ -208,14 +229,14 @@ BENCHMARK(BM_DemoFrameBare)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+#ifndef _WIN32
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_demo needs an X display: run it under xvfb-run\n");
         return 1;
     }
-    if (!startDemo()) {
-        std::fprintf(stderr, "bench_demo: could not prepare a working directory\n");
+#endif
+    if (!startDemo())
         return 1;
-    }
     // The bodies fall, splash and come to rest or float; the physics runs
     // in real time whatever the frame rate.
     const double start = nowMs();
@@ -223,5 +244,8 @@ int main(int argc, char** argv)
         frame();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    std::error_code error;
+    std::filesystem::current_path(g_playDir.parent_path(), error);
+    std::filesystem::remove_all(g_playDir, error);
     return 0;
 }

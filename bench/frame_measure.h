@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstddef>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <csignal>
 #include <ctime>
 #include <dlfcn.h>
 #include <filesystem>
-#include <string>
 #include <ucontext.h>
-#include <vector>
+#endif
 
 inline double nowMs()
 {
@@ -58,7 +61,8 @@ private:
     std::vector<double> camera_, shadows_, window_, texture_, particles_, water_, bloom_;
 };
 
-// Where the CPU time of a stretch of work goes: every thread of the process
+#ifndef _WIN32
+// Where the CPU time of a stretch of work goes (Linux): every thread of the process
 // (the driver rasterises on threads of its own) gets a timer that samples
 // its program counter each millisecond of that thread's CPU time; the
 // samples are sorted into the engine's own code (the benchmark program,
@@ -183,3 +187,4 @@ private:
     std::vector<timer_t> timers_;
     int threads_ = 0;
 };
+#endif

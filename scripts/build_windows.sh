@@ -10,6 +10,9 @@
 #   test   and the suite under Wine
 #   zip    build, the zip, and its demo driven once under Wine
 #   all    (default) build, suite, zip and demo
+#   bench  bench_demo built for Windows and for Linux, run in turn three
+#          times each on one virtual display; prints both median frames and
+#          their ratio (Wine over native)
 #
 # The dependencies are built from Debian's own source packages into
 # $QEL_MINGW_CACHE/<key> (default /var/cache/qel-mingw), the key made from
@@ -18,8 +21,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 stage=${1:-all}
-case $stage in deps | build | test | zip | all) ;; *)
-  echo "usage: $0 [deps|build|test|zip|all]" >&2
+case $stage in deps | build | test | zip | all | bench) ;; *)
+  echo "usage: $0 [deps|build|test|zip|all|bench]" >&2
   exit 2
   ;;
 esac
@@ -125,6 +128,7 @@ sources=(
   libjpeg-turbo/$codename
   giflib/$codename
   googletest/$codename
+  benchmark/$codename
 )
 # Bump when a build recipe below changes, so the prefix is built anew.
 recipe=1
@@ -275,6 +279,14 @@ build_dep() { # name: builds it into the prefix unless done already
     cmake_dep gtest "$src" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
     $niced cmake --build "$builds/gtest" -j "$jobs" --target install >>"$builds/gtest.log" 2>&1
     ;;
+  benchmark)
+    # Debian's patch takes the version from project() when GIT_VERSION
+    # says there is none.
+    src=$(fetch_source benchmark/$codename)
+    cmake_dep benchmark "$src" -DGIT_VERSION=0.0.0 -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+      -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON
+    $niced cmake --build "$builds/benchmark" -j "$jobs" --target install >>"$builds/benchmark.log" 2>&1
+    ;;
   stb)
     # stb_image is one header; the host's package is the same file.
     mkdir -p "$prefix/include/stb"
@@ -297,26 +309,29 @@ build_deps() {
   prefix=$cache/$key
   builds=$cache/build/$key
   zlib=/usr/$triple/lib/libz.a
-  mkdir -p "$prefix" "$builds"
-  if [ -f "$prefix/.complete" ]; then
-    log "Dependencies: $prefix (cached)"
-    return
-  fi
-  local started=$SECONDS
-  for s in stb giflib libogg libvorbis libpng libjpeg-turbo googletest bullet openal-soft libsdl2; do
+  # Each dependency is marked done on its own, so a run that was stopped
+  # goes on where it was.
+  local started=$SECONDS built=0
+  for s in stb giflib libogg libvorbis libpng libjpeg-turbo googletest benchmark bullet openal-soft libsdl2; do
+    [ -f "$prefix/.done-$s" ] && continue
+    mkdir -p "$prefix" "$builds"
     build_dep "$s"
+    built=1
   done
   local f
   for f in libSDL2.a libOpenAL32.a libBulletSoftBody.a libBulletDynamics.a libBulletCollision.a libLinearMath.a libogg.a \
-    libvorbisfile.a libpng.a libjpeg.a libgif.a libgtest.a; do
+    libvorbisfile.a libpng.a libjpeg.a libgif.a libgtest.a libbenchmark.a; do
     if [ ! -f "$prefix/lib/$f" ]; then
       echo "build_windows.sh error: the dependency build left no $prefix/lib/$f" >&2
       exit 1
     fi
   done
-  touch "$prefix/.complete"
   rm -rf "$builds"
-  log "Dependencies built into $prefix in $((SECONDS - started)) s"
+  if [ $built = 0 ]; then
+    log "Dependencies: $prefix (cached)"
+  else
+    log "Dependencies built into $prefix in $((SECONDS - started)) s"
+  fi
 }
 
 
@@ -325,19 +340,20 @@ build_deps() {
 build_dir=$root/build-windows
 version=$(sed -n 's/^project(QEL VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 
-build_engine() {
+build_engine() { # [target...]: everything by default
   log "Building QEL $version for Windows in $build_dir"
-  local started=$SECONDS
+  local started=$SECONDS bench=OFF targets=()
+  [ $# -gt 0 ] && bench=ON && targets=(--target "$@")
   mkdir -p "$build_dir"
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQEL_MINGW_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$prefix" -DZLIB_LIBRARY=/usr/$triple/lib/libz.a \
-    -DZLIB_INCLUDE_DIR=/usr/$triple/include -DQEL_BUILD_TOOLS=OFF -DQEL_BUILD_BENCH=OFF -DQEL_INSTALL=OFF \
+    -DZLIB_INCLUDE_DIR=/usr/$triple/include -DQEL_BUILD_TOOLS=OFF -DQEL_BUILD_BENCH=$bench -DQEL_INSTALL=OFF \
     "${launcher[@]}" >"$build_dir/configure.log" 2>&1 || {
     tail -n 40 "$build_dir/configure.log" >&2
     exit 1
   }
-  $niced cmake --build "$build_dir" -j "$jobs"
-  log "Engine, demo and suite built in $((SECONDS - started)) s"
+  $niced cmake --build "$build_dir" -j "$jobs" "${targets[@]}"
+  log "Built in $((SECONDS - started)) s"
 }
 
 # ---------------------------------------------------------------------------
@@ -489,11 +505,71 @@ drive_demo() {
   return $status
 }
 
+# ---------------------------------------------------------------------------
+# The demo's frame under Wine against the same frame on Linux: bench_demo of
+# both builds, alternating, on one virtual display, sound to the null
+# backend on both sides.
+bench_median() { # output of one bench_demo run -> its median frame in ms
+  sed -n 's/.*"median_ms": *\([0-9.e+-]*\).*/\1/p' "$1" | head -n 1
+}
+
+run_bench() {
+  local native_build=$root/build
+  log "Building bench_demo for Linux in $native_build"
+  "$root/scripts/install_deps.sh"
+  [ -f "$native_build/CMakeCache.txt" ] || cmake -S "$root" -B "$native_build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+  $niced cmake --build "$native_build" --target bench_demo
+  wine_up N
+  local out
+  out=$(mktemp -d /tmp/qel-bench.XXXXXX)
+  local round native=() windows=() m
+  local filter=--benchmark_filter='^BM_DemoFrame/'
+  for round in 1 2 3; do
+    log "Round $round: Linux"
+    "$native_build/bench/bench_demo" "$filter" --benchmark_format=json >"$out/linux-$round.json" 2>"$out/linux-$round.err" || {
+      cat "$out/linux-$round.err" >&2
+      return 1
+    }
+    m=$(bench_median "$out/linux-$round.json")
+    [ -n "$m" ] || { cat "$out/linux-$round.err" >&2; echo "build_windows.sh error: bench_demo gave no median" >&2; return 1; }
+    native+=("$m")
+    log "Round $round: Windows under Wine"
+    wine "$build_dir/bench/bench_demo.exe" "$filter" --benchmark_format=json >"$out/wine-$round.json" \
+      2>"$out/wine-$round.err" || {
+      cat "$out/wine-$round.err" >&2
+      return 1
+    }
+    m=$(bench_median "$out/wine-$round.json")
+    [ -n "$m" ] || { cat "$out/wine-$round.err" >&2; echo "build_windows.sh error: bench_demo.exe gave no median" >&2; return 1; }
+    windows+=("$m")
+  done
+  wine_down
+  rm -rf "$out"
+  awk -v n="${native[*]}" -v w="${windows[*]}" 'BEGIN {
+    split(n, a, " "); split(w, b, " ")
+    # Medians of the three runs on each side.
+    for (i = 1; i <= 3; ++i) for (j = i + 1; j <= 3; ++j) {
+      if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+      if (b[j] < b[i]) { t = b[i]; b[i] = b[j]; b[j] = t }
+    }
+    printf "Median frame, three runs each: Linux %.1f %.1f %.1f ms, Windows under Wine %.1f %.1f %.1f ms\n",
+      a[1], a[2], a[3], b[1], b[2], b[3]
+    printf "native_ms %.2f  wine_ms %.2f  wine_ratio %.3f (goal <= 1.15: %s)\n", a[2], b[2], b[2] / a[2],
+      b[2] / a[2] <= 1.15 ? "met" : "not met"
+  }'
+}
+
 main() {
   trap wine_down EXIT
   install_packages
   build_deps
   [ "$stage" = deps ] && return 0
+  if [ "$stage" = bench ]; then
+    build_engine bench_demo
+    run_bench
+    return
+  fi
   build_engine
   [ "$stage" = build ] && return 0
   case $stage in

@@ -9,8 +9,8 @@ packages=(
   # engine libraries
   libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dev libgl1-mesa-dri
   libdevil-dev libpng-dev libjpeg62-turbo-dev libgif-dev libstb-dev libopenal-dev libopenal1 libvorbis-dev libbullet-dev
-  # tests and benchmarks
-  libgtest-dev libbenchmark-dev
+  # tests and benchmarks (Irrlicht: the peer engine bench_peer draws beside ours)
+  libgtest-dev libbenchmark-dev libirrlicht-dev
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes, and the
   # symbolizer that puts file and line into their reports
   clang-14 libclang-rt-14-dev llvm-14
