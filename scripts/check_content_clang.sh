@@ -20,6 +20,7 @@ tools=(
   "make_logos textures/logos"
   "make_sound sounds"
   "make_gui_skin textures/gui"
+  "make_shaders shaders"
 )
 targets=()
 for entry in "${tools[@]}"; do
@@ -37,12 +38,16 @@ for entry in "${tools[@]}"; do
 done
 
 # The files the tools own: everything below meshes/, textures/ and sounds/,
-# and the files directly in materials/ (the engine's own materials, in a
-# directory below it, are written by hand).
+# the files directly in materials/ (the engine's own materials, in a
+# directory below it, are written by hand) and the lit surfaces' light-pass
+# shaders (the other shaders are written by hand).
 owned() {
   (cd "$1" && {
     find meshes textures sounds -type f 2>/dev/null || true
     find materials -maxdepth 1 -type f 2>/dev/null || true
+    for shader in lit_direct lit_omni lit_spot; do
+      if [ -f "shaders/$shader.glsl" ]; then echo "shaders/$shader.glsl"; fi
+    done
   } | LC_ALL=C sort)
 }
 status=0

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,8 +31,9 @@ namespace {
 
 const fs::path kData = fs::path(QEL_SOURCE_DIR) / "data";
 
-// What each tool makes, below data/. The shaders and the renderer's own
-// materials are written by hand and are not compared.
+// What each tool makes, below data/. The renderer's own materials and the
+// shaders other than the lit surfaces' light passes are written by hand and
+// are not compared.
 struct Tool {
     const char* program;
     const char* output; // directory below data/ given as its argument
@@ -39,12 +41,18 @@ struct Tool {
 const Tool kTools[] = {
     {"make_bodies", "meshes"},   {"make_level", "meshes"},        {"make_textures", ""},
     {"make_logos", "textures/logos"}, {"make_sound", "sounds"}, {"make_gui_skin", "textures/gui"},
+    {"make_shaders", "shaders"},
 };
+// The shaders make_shaders writes; the rest of data/shaders is written by hand.
+const char* const kMadeShaders[] = {"lit_direct.glsl", "lit_omni.glsl", "lit_spot.glsl"};
 
 // Files below `root` that the tools own, as paths relative to it.
 std::set<std::string> generatedFiles(const fs::path& root)
 {
     std::set<std::string> files;
+    for (const char* shader : kMadeShaders)
+        if (fs::exists(root / "shaders" / shader))
+            files.insert((fs::path("shaders") / shader).string());
     for (const char* dir : {"meshes", "textures", "sounds"})
         if (fs::exists(root / dir))
             for (const auto& entry : fs::recursive_directory_iterator(root / dir))
@@ -70,6 +78,11 @@ TEST(ContentFilesTest, ToolsRemakeEveryFileUnderDataByteForByte)
     }
     const std::set<std::string> made = generatedFiles(out), kept = generatedFiles(kData);
     EXPECT_EQ(made, kept) << "data/ holds files no tool makes, or misses some a tool makes";
+    // A shader the tool starts to make must join the list, or it would not be compared.
+    size_t shaders = 0;
+    for (const auto& entry : fs::directory_iterator(out / "shaders"))
+        shaders += entry.is_regular_file();
+    EXPECT_EQ(shaders, std::size(kMadeShaders)) << "make_shaders writes a shader that kMadeShaders does not list";
     for (const std::string& file : made) {
         if (!kept.count(file))
             continue;

@@ -1,8 +1,9 @@
 // Reference pictures: small deterministic scenes (a still camera, a clock
 // that stands still, no physics) compared with committed images, at most
-// 5/255 apart per channel on at most 0.1 % of the pixels. A reference that
-// is missing, or QEL_UPDATE_GOLDEN=1 in the environment, writes the image
-// instead (look at it before committing it).
+// 5/255 apart per channel on at most 0.1 % of the pixels, with each of the
+// renderer's ways to draw a frame. A reference that is missing, or
+// QEL_UPDATE_GOLDEN=1 in the environment, writes the image instead (look at
+// it before committing it).
 #include "core/config.h"
 #include "render/renderer.h"
 #include "scene/light.h"
@@ -14,13 +15,28 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 
 using namespace QELEngine;
 using QELTest::Image;
 
 namespace {
 
-class GoldenTest : public QELTest::RenderTest {
+// The renderer's options a picture is drawn with. A cached way caches
+// every caster from the first frame on, so that the cache, not only the
+// casters drawn over it, makes the shadows.
+struct Way {
+    const char* name;
+    bool drawSceneTwice;
+    bool cacheShadows;
+};
+
+void PrintTo(const Way& way, std::ostream* out)
+{
+    *out << way.name;
+}
+
+class GoldenTest : public QELTest::RenderTest, public testing::WithParamInterface<Way> {
 protected:
     std::string extraConfig() const override { return "light_shadowtype = 3\nlight_specular = 1\n"; }
 
@@ -29,6 +45,9 @@ protected:
         RenderTest::SetUp();
         if (IsSkipped())
             return;
+        renderer->drawSceneTwice = GetParam().drawSceneTwice;
+        renderer->cacheShadows = GetParam().cacheShadows;
+        renderer->shadowCacheSettleFrames = 0;
         ASSERT_TRUE(QELTest::writeLitMaterial("stone", "rgb(190,180,160)", false, true, "0.1 0.1 0.1"));
         ASSERT_TRUE(QELTest::writeLitMaterial("red", "rgb(200,60,50)"));
         ASSERT_TRUE(QELTest::writeLitMaterial("blue", "rgb(60,90,200)"));
@@ -42,8 +61,13 @@ protected:
         look(Vec3(10, 45, -75), Vec3(0, 2, 0));
     }
 
-    void compareWithReference(const std::string& name)
+    // A picture that shows the scene texture (the water, the bloom) has a
+    // reference of its own for each way the texture is filled: copied from
+    // the window, or drawn a second time at its own size.
+    void compareWithReference(std::string name, bool showsSceneTexture = false)
     {
+        if (showsSceneTexture && !GetParam().drawSceneTwice)
+            name += "_copied";
         const QELTest::SteppedClock clock(123456);
         frame(); // every frame of a still scene is the same; the second shows it
         const Image image = frame();
@@ -64,13 +88,13 @@ protected:
 
 } // namespace
 
-TEST_F(GoldenTest, PointLightWithFilteredShadowsAndSpecular)
+TEST_P(GoldenTest, PointLightWithFilteredShadowsAndSpecular)
 {
     addOmniLight(Vec3(-10, 35, 20), 200);
     compareWithReference("point_light");
 }
 
-TEST_F(GoldenTest, SpotAndDirectionalLightsWithATranslucentBody)
+TEST_P(GoldenTest, SpotAndDirectionalLightsWithATranslucentBody)
 {
     setSetting("light_shadowtype", 2);
     LightSpot* spot = new LightSpot();
@@ -87,12 +111,19 @@ TEST_F(GoldenTest, SpotAndDirectionalLightsWithATranslucentBody)
     compareWithReference("spot_and_directional");
 }
 
-TEST_F(GoldenTest, WaterAndBloom)
+TEST_P(GoldenTest, WaterAndBloom)
 {
     addOmniLight(Vec3(0, 30, 10), 200)->color = Vec3(1.4f, 1.3f, 1.1f);
     renderer->water = new WaterPlane();
     renderer->water->halfSize = 45;
     renderer->water->height = 3;
     Config::get()->setBool("effect_hdr", true);
-    compareWithReference("water_and_bloom");
+    compareWithReference("water_and_bloom", true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, GoldenTest,
+                         testing::Values(Way{"SceneOnceShadowsCached", false, true},
+                                         Way{"SceneOnceShadowsDrawn", false, false},
+                                         Way{"SceneTwiceShadowsCached", true, true},
+                                         Way{"SceneTwiceShadowsDrawn", true, false}),
+                         [](const testing::TestParamInfo<Way>& info) { return info.param.name; });

@@ -136,6 +136,8 @@ TEST_F(LightingTest, AMaterialWithoutAmbientPassIsDrawnWithTheOpaqueSurfaces)
 
 TEST_F(LightingTest, TranslucentSurfacesGetOnlyTheirAmbientPassOnTheWindow)
 {
+    // Drawn a second time, the scene texture is lit differently from the window.
+    renderer->drawSceneTwice = true;
     ASSERT_TRUE(QELTest::writeLitMaterial("glass", "rgba(255,0,0,0.5)", true));
     addObject("cube.qmdl", "glass.qmtr", Vec3(0, 5, 0));
     addOmniLight(Vec3(0, 40, -30), 200);

@@ -18,9 +18,14 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace QELEngine;
+using QELTest::Image;
 using QELTest::RenderTest;
 
 namespace {
@@ -229,4 +234,305 @@ TEST_F(RenderTest, TheListenerFollowsTheCamera)
     EXPECT_EQ(position[1], 4);
     EXPECT_NEAR(orientation[2], 1, 1e-6);
     EXPECT_EQ(orientation[4], 1); // up
+}
+
+// The two ways to fill the scene texture and the two ways to draw shadow
+// maps, compared picture by picture on one scene.
+namespace {
+
+class RenderOptionsTest : public RenderTest {
+protected:
+    std::string extraConfig() const override { return "light_shadowtype = 3\nlight_shadowsize = 512\n"; }
+
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(QELTest::writeLitMaterial("white", "white", false, true, "0 0 0"));
+        ASSERT_TRUE(QELTest::writeLitMaterial("red", "rgb(200,60,50)"));
+        ASSERT_TRUE(QELTest::writeLitMaterial("blue", "rgb(60,90,200)"));
+        ASSERT_TRUE(QELTest::writeFloorModel("floor.qmdl", 160, 8));
+        floor = addObject("floor.qmdl", "white.qmtr", Vec3());
+        renderer->ambientColor = Vec3(0.2f, 0.2f, 0.2f);
+        look(Vec3(10, 45, -75), Vec3(0, 2, 0));
+    }
+
+    ObjectMesh* floor = nullptr;
+
+    enum Where : char { kOutside, kInside, kEdge };
+    // Where each pixel lies against the water's square as the camera sees
+    // it; within two pixels of its outline counts as its edge.
+    std::vector<char> waterMask(int width, int height)
+    {
+        const float s = renderer->water->halfSize, h = renderer->water->height;
+        int cx[4], cy[4];
+        const Vec3 corners[4] = {{-s, h, -s}, {s, h, -s}, {s, h, s}, {-s, h, s}};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_TRUE(screenPoint(corners[k], cx[k], cy[k])) << "the test wants the whole square in view";
+        std::vector<char> mask(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                // Inside a convex quadrilateral: on the same side of all four edges.
+                int sides = 0;
+                bool edge = false;
+                for (int k = 0; k < 4; ++k) {
+                    const int n = (k + 1) % 4;
+                    const float ex = float(cx[n] - cx[k]), ey = float(cy[n] - cy[k]);
+                    const float cross = ex * float(y - cy[k]) - ey * float(x - cx[k]);
+                    sides += cross > 0 ? 1 : -1;
+                    edge = edge || std::fabs(cross) < 2 * std::sqrt(ex * ex + ey * ey);
+                }
+                mask[static_cast<size_t>(y) * width + x] = edge ? kEdge : (std::abs(sides) == 4 ? kInside : kOutside);
+            }
+        return mask;
+    }
+
+    // Marks the scene texture, to see whether a frame fills it.
+    void markSceneTexture()
+    {
+        const std::vector<unsigned char> magenta(512 * 512 * 4, 0);
+        std::vector<unsigned char> pixels = magenta;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            pixels[i] = pixels[i + 2] = pixels[i + 3] = 255;
+        glBindTexture(GL_TEXTURE_2D, renderer->sceneTexture->id);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 512, 512, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    bool sceneTextureMarked()
+    {
+        std::vector<unsigned char> pixels(512 * 512 * 4);
+        glBindTexture(GL_TEXTURE_2D, renderer->sceneTexture->id);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        const unsigned char* middle = &pixels[(256 * 512 + 256) * 4];
+        return middle[0] == 255 && middle[1] == 0 && middle[2] == 255;
+    }
+};
+
+} // namespace
+
+// Drawn once, the scene looks the same on the window, the particles move
+// exactly as when every drawing advanced them, and with nothing reading
+// the scene texture it is not filled at all.
+TEST_F(RenderOptionsTest, DrawingTheSceneOnceKeepsTheWindowAndTheParticlesMotion)
+{
+    ASSERT_TRUE(QELTest::writeLitMaterial("glass", "rgba(120,220,160,0.45)", true));
+    ASSERT_TRUE(QELTest::convertImage("-size 32x32 radial-gradient:gray80-black", "PNG24:data/textures/puff.png"));
+    addObject("cube.qmdl", "red.qmtr", Vec3(-6, 5, 4));
+    addObject("torus.qmdl", "glass.qmtr", Vec3(14, 5, 0));
+    addOmniLight(Vec3(-10, 35, 20), 200);
+    QELTest::SteppedClock clock(1000);
+    frame(); // frame times from here on are the clock's
+
+    struct Run {
+        Image image;
+        std::vector<Particle> particles;
+        bool textureFilled = false;
+    } runs[2];
+    for (int twice = 0; twice < 2; ++twice) {
+        SCOPED_TRACE(twice ? "drawn twice" : "drawn once");
+        renderer->drawSceneTwice = twice != 0;
+        markSceneTexture();
+        std::srand(7);
+        ParticleSystem* smoke = new ParticleSystem("data/textures/puff.png");
+        smoke->position = Vec3(0, 5, 0);
+        smoke->velocity = Vec3(2, 12, 0);
+        smoke->acceleration = Vec3(0, -1, 1);
+        smoke->lifetime = 900; // re-emitted, with new random speeds, during the run
+        renderer->particleSystems.assign(1, smoke);
+        for (int i = 0; i < 8; ++i) {
+            clock.advance(70);
+            runs[twice].image = frame();
+        }
+        runs[twice].particles.assign(smoke->particles, smoke->particles + ParticleSystem::kPoolSize);
+        runs[twice].textureFilled = !sceneTextureMarked();
+        delete smoke;
+        renderer->particleSystems.clear();
+    }
+    EXPECT_EQ(QELTest::differingShare(runs[0].image, runs[1].image, 0), 0.0);
+    for (int i = 0; i < ParticleSystem::kPoolSize; ++i) {
+        const Particle &once = runs[0].particles[i], &twice = runs[1].particles[i];
+        EXPECT_EQ(once.age, twice.age) << "particle " << i;
+        EXPECT_EQ(once.position.x, twice.position.x) << "particle " << i;
+        EXPECT_EQ(once.position.y, twice.position.y) << "particle " << i;
+        EXPECT_EQ(once.position.z, twice.position.z) << "particle " << i;
+    }
+    EXPECT_FALSE(runs[0].textureFilled) << "no water, no bloom: nothing reads the scene texture";
+    EXPECT_TRUE(runs[1].textureFilled);
+}
+
+// Drawn once, the scene texture is filled for whatever reads it: the water
+// (above), the bloom, or a surface whose material shows it.
+TEST_F(RenderOptionsTest, TheSceneTextureIsFilledForTheBloomAndForSurfacesThatShowIt)
+{
+    dir.write("data/materials/window.qmtr", "pass Ambient\n{\nshader = lit_ambient.glsl\n"
+                                            "sampler2D diffuseMap = white.png\n"
+                                            "sampler2D viewportMap = scene::viewport_map\n"
+                                            "mat4 world = scene::world\nvec3 ambientColor = scene::light_color\n}\n");
+    struct Case {
+        const char* name;
+        bool bloom;
+        const char* material; // of a cube beside the floor, or none
+        bool filled;
+    } const cases[] = {
+        {"nothing reads it", false, nullptr, false},
+        {"the bloom", true, nullptr, true},
+        {"a surface", false, "window.qmtr", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config::get()->setBool("effect_hdr", c.bloom);
+        ObjectMesh* cube = c.material ? addObject("cube.qmdl", c.material, Vec3(0, 5, 0)) : nullptr;
+        markSceneTexture();
+        frame();
+        EXPECT_EQ(!sceneTextureMarked(), c.filled);
+        if (cube) {
+            renderer->objects.pop_back();
+            delete cube;
+        }
+    }
+}
+
+// With the water, the texture is the window's picture scaled to 512 x 512
+// rather than a drawing at that size. Outside the water the window is the
+// same; inside, the two textures agree wherever the scene is smooth and
+// differ along its edges, where the copy is blurred by its scaling (400 x
+// 300 stretched to 512 x 512, bilinear) and the drawing is sharp.
+TEST_F(RenderOptionsTest, WaterShowsTheCopiedWindowAsItShowedTheSecondDrawing)
+{
+    addObject("cube.qmdl", "red.qmtr", Vec3(-6, 5, 4));
+    addObject("sphere.qmdl", "blue.qmtr", Vec3(14, 5, 0));
+    addOmniLight(Vec3(0, 30, 10), 200);
+    renderer->water = new WaterPlane();
+    renderer->water->halfSize = 30;
+    renderer->water->height = 3;
+    const QELTest::SteppedClock clock(123456); // the waves stand still
+    Image images[2];
+    for (int twice = 0; twice < 2; ++twice) {
+        renderer->drawSceneTwice = twice != 0;
+        markSceneTexture();
+        images[twice] = frame();
+        EXPECT_FALSE(sceneTextureMarked()) << "the water reads the scene texture";
+    }
+    const std::vector<char> water = waterMask(images[0].width, images[0].height);
+    int inside = 0, outsideDiffering = 0, apart = 0;
+    double sum = 0;
+    for (int y = 0; y < images[0].height; ++y)
+        for (int x = 0; x < images[0].width; ++x) {
+            const unsigned char *a = images[0].at(x, y), *b = images[1].at(x, y);
+            int most = 0;
+            for (int c = 0; c < 3; ++c)
+                most = std::max(most, std::abs(a[c] - b[c]));
+            const char where = water[static_cast<size_t>(y) * images[0].width + x];
+            if (where == kOutside)
+                outsideDiffering += most > 0;
+            if (where != kInside)
+                continue;
+            ++inside;
+            sum += most;
+            apart += most > 5;
+        }
+    ASSERT_GT(inside, images[0].width * images[0].height / 8);
+    EXPECT_EQ(outsideDiffering, 0);
+    // Measured on llvmpipe: 0.7/255 apart on average (the most apart
+    // channel of each pixel), 2.5 % of the water's pixels more than 5/255
+    // apart, all of them along the silhouettes and shadow edges that the
+    // water shows. The bounds leave room for another driver's filtering,
+    // and catch a copy that is shifted, flipped or not made (all many
+    // times as far apart).
+    EXPECT_LT(sum / inside, 1.5);
+    EXPECT_LT(double(apart) / inside, 0.05);
+}
+
+// Shadows from the caches look exactly as shadows drawn in full, frame by
+// frame, while casters stand still, after a cached caster moves (no shadow
+// stays behind where it stood), while a body moves, after the light moves
+// after a caster stops casting and after a caster leaves the scene; and
+// the caches do their work: still
+// faces are not touched, moving bodies refresh only the faces they reach.
+TEST_F(RenderOptionsTest, CachedShadowsAreTheShadowsDrawnInFull)
+{
+    ObjectMesh* still = addObject("cube.qmdl", "red.qmtr", Vec3());
+    ObjectMesh* leaving = addObject("torus.qmdl", "red.qmtr", Vec3());
+    ObjectMesh* moving = addObject("sphere.qmdl", "blue.qmtr", Vec3());
+    LightOmni* omni = addOmniLight(Vec3(), 200);
+    omni->color = Vec3(0.6f, 0.6f, 0.6f);
+    LightSpot* spot = new LightSpot();
+    spot->color = Vec3(0.6f, 0.5f, 0.4f);
+    spot->angle = 70;
+    renderer->lights.push_back(spot);
+    renderer->shadowCacheSettleFrames = 2;
+    Material* red = still->materials[0];
+
+    struct Step {
+        std::string name;
+        Image image;
+        ShadowCounts counts;
+    };
+    auto run = [&](bool cached) {
+        renderer->cacheShadows = cached;
+        renderer->objects = {floor, still, leaving, moving};
+        still->materials[0] = red;
+        still->setTransform(translationMatrix(Vec3(-6, 5, 4)));
+        leaving->setTransform(translationMatrix(Vec3(-22, 2.5f, -8)));
+        moving->setTransform(translationMatrix(Vec3(14, 5, 0)));
+        omni->position = Vec3(-10, 35, 20);
+        spot->position = Vec3(-40, 35, -30);
+        spot->direction = normalize(Vec3(40, -33, 30));
+        std::vector<Step> steps;
+        auto keep = [&](const std::string& name) { steps.push_back({name, frame(), renderer->shadowCounts}); };
+        for (int i = 0; i < 4; ++i)
+            frame();
+        keep("all still");
+        still->setTransform(translationMatrix(Vec3(-6, 5, -14)));
+        keep("a cached caster moved");
+        for (int i = 0; i < 3; ++i)
+            frame(); // it settles and joins the caches again
+        for (int i = 0; i < 4; ++i) {
+            moving->setTransform(translationMatrix(Vec3(16 + 2.0f * i, 8 + 3.0f * i, 0)));
+            keep("a body moving, frame " + std::to_string(i));
+        }
+        for (int i = 0; i < 3; ++i)
+            frame(); // the body settles and joins the caches
+        omni->position = Vec3(10, 30, 25);
+        keep("the point light moved");
+        spot->position = Vec3(-35, 40, -30);
+        keep("the spot light moved");
+        still->materials[0] = nullptr; // a subset without a material casts nothing
+        keep("a cached caster stopped casting");
+        renderer->objects.erase(renderer->objects.begin() + 2);
+        keep("a cached caster left the scene");
+        return steps;
+    };
+    const std::vector<Step> drawn = run(false), cached = run(true);
+    ASSERT_EQ(drawn.size(), cached.size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        SCOPED_TRACE(drawn[i].name);
+        EXPECT_EQ(QELTest::differingShare(drawn[i].image, cached[i].image, 0), 0.0);
+        EXPECT_EQ(drawn[i].counts.facesDrawn, 7); // six faces and a spot map, every frame
+        EXPECT_EQ(drawn[i].counts.cacheDraws + drawn[i].counts.facesFromCache + drawn[i].counts.facesKept, 0);
+        EXPECT_EQ(cached[i].counts.facesDrawn, 0);
+    }
+    // Nothing moves: nothing is drawn.
+    EXPECT_EQ(cached[0].counts.cacheDraws, 0);
+    EXPECT_EQ(cached[0].counts.facesKept, 7);
+    // A cached caster moved, then a cached body started to move: both
+    // caches again, each time.
+    EXPECT_EQ(cached[1].counts.cacheDraws, 2);
+    EXPECT_EQ(cached[2].counts.cacheDraws, 2);
+    // The moving body reaches some faces only.
+    for (size_t i = 3; i <= 5; ++i) {
+        EXPECT_EQ(cached[i].counts.cacheDraws, 0) << cached[i].name;
+        EXPECT_GE(cached[i].counts.facesFromCache, 1) << cached[i].name;
+        EXPECT_GE(cached[i].counts.facesKept, 1) << cached[i].name;
+    }
+    EXPECT_EQ(cached[6].counts.cacheDraws, 1); // the point light's
+    EXPECT_EQ(cached[7].counts.cacheDraws, 1); // the spot light's
+    EXPECT_EQ(cached[8].counts.cacheDraws, 2);
+    EXPECT_EQ(cached[9].counts.cacheDraws, 2);
+    delete spot;
+    renderer->lights.pop_back();
+    renderer->shadowMap = renderer->spotMap = nullptr;
 }

@@ -153,14 +153,28 @@ float litFraction(vec4 plane)
     vec2 f = at - 0.5 - base;
     vec2 c = (base + 0.5) / size;
 #ifdef SM_SHADOWS_PCF_3
-    float sum = 0.0;
-    for (int j = -1; j <= 2; ++j) {
-        float wy = j == -1 ? 1.0 - f.y : (j == 2 ? f.y : 1.0);
-        for (int i = -1; i <= 2; ++i) {
-            float wx = i == -1 ? 1.0 - f.x : (i == 2 ? f.x : 1.0);
-            sum += wx * wy * litTexel(c + vec2(float(i), float(j)) / size, plane, tolerance);
-        }
-    }
+    // The corners first: when they agree there is no edge to soften.
+    float corner00 = litTexel(c + vec2(-1.0, -1.0) / size, plane, tolerance);
+    float corner30 = litTexel(c + vec2(2.0, -1.0) / size, plane, tolerance);
+    float corner03 = litTexel(c + vec2(-1.0, 2.0) / size, plane, tolerance);
+    float corner33 = litTexel(c + vec2(2.0, 2.0) / size, plane, tolerance);
+    float corners = corner00 + corner30 + corner03 + corner33;
+    if (corners == 0.0 || corners == 4.0)
+        return corners * 0.25;
+    float sum = (1.0 - f.x) * ((1.0 - f.y) * corner00 + f.y * corner03) +
+                f.x * ((1.0 - f.y) * corner30 + f.y * corner33);
+    sum += (1.0 - f.y) * litTexel(c + vec2(0.0, -1.0) / size, plane, tolerance);
+    sum += (1.0 - f.y) * litTexel(c + vec2(1.0, -1.0) / size, plane, tolerance);
+    sum += (1.0 - f.x) * litTexel(c + vec2(-1.0, 0.0) / size, plane, tolerance);
+    sum += litTexel(c, plane, tolerance);
+    sum += litTexel(c + vec2(1.0, 0.0) / size, plane, tolerance);
+    sum += f.x * litTexel(c + vec2(2.0, 0.0) / size, plane, tolerance);
+    sum += (1.0 - f.x) * litTexel(c + vec2(-1.0, 1.0) / size, plane, tolerance);
+    sum += litTexel(c + vec2(0.0, 1.0) / size, plane, tolerance);
+    sum += litTexel(c + vec2(1.0, 1.0) / size, plane, tolerance);
+    sum += f.x * litTexel(c + vec2(2.0, 1.0) / size, plane, tolerance);
+    sum += f.y * litTexel(c + vec2(0.0, 2.0) / size, plane, tolerance);
+    sum += f.y * litTexel(c + vec2(1.0, 2.0) / size, plane, tolerance);
     return sum / 9.0;
 #else
     float l00 = litTexel(c, plane, tolerance);

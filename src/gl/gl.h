@@ -109,7 +109,9 @@
     X(PFNGLFRAMEBUFFERTEXTURE1DEXTPROC, glFramebufferTexture1DEXT)         \
     X(PFNGLFRAMEBUFFERTEXTURE2DEXTPROC, glFramebufferTexture2DEXT)         \
     X(PFNGLFRAMEBUFFERTEXTURE3DEXTPROC, glFramebufferTexture3DEXT)         \
-    X(PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC, glFramebufferRenderbufferEXT)
+    X(PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC, glFramebufferRenderbufferEXT)   \
+    /* EXT_framebuffer_blit: optional, the renderer checks for it */       \
+    X(PFNGLBLITFRAMEBUFFEREXTPROC, glBlitFramebufferEXT)
 
 namespace QELEngine {
 namespace ext {

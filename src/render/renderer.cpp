@@ -9,6 +9,7 @@
 #include "gl/draw.h"
 #include "gl/fbo.h"
 #include "gl/gl.h"
+#include "gl/gl_system.h"
 #include "gl/texture.h"
 #include "physics/newton.h"
 #include "physics/phys_body.h"
@@ -131,6 +132,10 @@ Renderer* Renderer::create()
     r->sceneTexture = createTarget();
     r->brightTexture = createTarget();
     r->blurTexture = createTarget();
+    r->canBlit_ = GLSystem::isExtensionSupported("GL_EXT_framebuffer_blit") && ext::glBlitFramebufferEXT;
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+    r->canCopyWindow_ = r->canBlit_ && samples == 0;
     ext::glGenQueriesARB(1, &r->occlusionQuery);
     r->lightProxy = new ObjectMesh("sphere.qmdl");
     r->shadowMap = r->viewportMap = r->spotMap = nullptr;
@@ -204,6 +209,8 @@ void Renderer::render()
     setListener(position, direction);
 
     applyGravity();
+    trackCasters();
+    shadowCounts = ShadowCounts();
     loadCameraMatrices();
 
     const WindowSystem* ws = WindowSystem::get();
@@ -238,6 +245,26 @@ void Renderer::render()
     endStage(stageTimes.windowScene);
     drawParticles();
 
+    if (drawSceneTwice || !canCopyWindow_) {
+        drawSceneTexture(config);
+    } else {
+        // Drawn once, moved on twice: they move as fast as when drawn twice.
+        advanceParticles();
+        if (sceneTextureRead(config))
+            copyWindowToSceneTexture();
+        endStage(stageTimes.sceneTexture);
+    }
+
+    if (water)
+        drawWater();
+    endStage(stageTimes.water);
+    if (config && config->getBool(kHdrKey))
+        bloom();
+    endStage(stageTimes.bloom);
+}
+
+void Renderer::drawSceneTexture(const Config* config)
+{
     // The same scene into the scene texture, translucent subsets lit too;
     // it reuses the visibility and shadow maps of the window's drawing.
     sceneFbo->set();
@@ -255,13 +282,56 @@ void Renderer::render()
     drawParticles();
     finishTargetPass();
     endStage(stageTimes.sceneTexture);
+}
 
-    if (water)
-        drawWater();
-    endStage(stageTimes.water);
-    if (config && config->getBool(kHdrKey))
-        bloom();
-    endStage(stageTimes.bloom);
+namespace {
+
+bool readsSceneTexture(const Material* material)
+{
+    if (material)
+        for (const MaterialPass& pass : material->passes)
+            for (const PassUniform<SceneValue>& uniform : pass.sceneUniforms)
+                if (uniform.value == SceneValue::ViewportMap)
+                    return true;
+    return false;
+}
+
+} // namespace
+
+bool Renderer::sceneTextureRead(const Config* config) const
+{
+    if (water || (config && config->getBool(kHdrKey)))
+        return true;
+    // A surface may show the scene texture too (the last frame's, as it is
+    // bound while the window's picture is still being drawn).
+    if (level && readsSceneTexture(level->material))
+        return true;
+    for (const Object* object : objects)
+        if (object)
+            for (int j = 0; j < object->getNumSubsets(); ++j)
+                if (readsSceneTexture(object->getSubsetMaterial(j)))
+                    return true;
+    return false;
+}
+
+void Renderer::copyWindowToSceneTexture()
+{
+    // The whole window, squeezed to the texture as the camera's view was
+    // when the scene was drawn into it; filtered, since it shrinks.
+    sceneFbo->set();
+    attachTexture(sceneFbo, sceneTexture);
+    ext::glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
+    ext::glBlitFramebufferEXT(0, 0, windowWidth(), windowHeight(), 0, 0, kTargetSize, kTargetSize,
+                              GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    finishTargetPass();
+}
+
+void Renderer::advanceParticles()
+{
+    for (ParticleSystem* system : particleSystems)
+        if (system)
+            system->advance();
+    endStage(stageTimes.particles);
 }
 
 void Renderer::drawParticles()

@@ -10,6 +10,7 @@
 #include "scene/model.h"
 #include "scene/scene_values.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ class Material;
 class Object;
 class ObjectMesh;
 class ParticleSystem;
+class ShadowCache;
 
 // A horizontal square centred on the vertical axis, spanning -halfSize to
 // +halfSize in x and z at world height `height`.
@@ -72,10 +74,18 @@ struct RenderStageTimes {
     double camera = 0;       // camera, listener, gravity and buoyancy
     double shadows = 0;      // visibility queries and shadow maps
     double windowScene = 0;  // the lit scene on the window, particles excepted
-    double sceneTexture = 0; // the lit scene into the scene texture, particles excepted
-    double particles = 0;    // both drawings of the particle systems
+    double sceneTexture = 0; // filling the scene texture (the second drawing, particles excepted, or the copy)
+    double particles = 0;    // drawing and advancing the particle systems
     double water = 0;
     double bloom = 0;
+};
+
+// What the shadow passes of the last frame did.
+struct ShadowCounts {
+    int cacheDraws = 0;     // light caches drawn again (every face of each)
+    int facesFromCache = 0; // map faces copied from their cache, with the moving casters over them
+    int facesKept = 0;      // map faces left as they were
+    int facesDrawn = 0;     // map faces drawn in full, without a cache
 };
 
 class Renderer : public SceneValues {
@@ -93,9 +103,40 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // One frame: camera and listener, gravity and buoyancy for the next
-    // physics step, the lit scene on the window and into `sceneTexture`,
-    // the water, and the bloom.
+    // physics step, the lit scene on the window and, for the water and the
+    // bloom, in `sceneTexture`; the water, and the bloom.
     void render();
+
+    // How the frame fills `sceneTexture`. Off (the default): the lit scene
+    // is drawn once, on the window, and scaled down into the texture,
+    // which the frame fills only while something reads it (the water, the
+    // bloom, or a material of the scene bound to scene::viewport_map).
+    // The texture then holds the window's picture: translucent surfaces
+    // with their Ambient pass only, the particles where the window shows
+    // them. On: the scene is drawn a second time into the texture, with
+    // the translucent surfaces lit too. Either way the particles advance
+    // by twice the frame time per frame. Without EXT_framebuffer_blit, or
+    // with a multisampled window, the scene is always drawn twice.
+    bool drawSceneTwice = false;
+    // Shadow maps from a cache (the default): each shadow-casting light
+    // keeps a map of the casters that stand still, redrawn only when the
+    // light moves or changes, the shadow setting or map size changes, or
+    // one of those casters moves, changes or leaves the scene (or another
+    // caster settles and joins them). Each frame a face of the light's map
+    // starts from the cache and gets the moving casters that reach it; a
+    // face that no moving caster reaches, and that holds the same as last
+    // frame, is left as it is. The picture is the same as without. Off:
+    // every map is drawn in full every frame. Needs EXT_framebuffer_blit,
+    // and maps of at most kMaxCachedShadowSize; otherwise maps are drawn
+    // in full.
+    bool cacheShadows = true;
+    // Frames a caster must keep its placement before it joins the cache:
+    // a body that only pauses is not worth redrawing the cache for.
+    int shadowCacheSettleFrames = 30;
+    // A cache holds colour and depth for every face: twice the memory of
+    // the light's map itself (at 2048, 192 MiB for a point light).
+    static constexpr int kMaxCachedShadowSize = 2048;
+    ShadowCounts shadowCounts;
 
     // Draws chunk `index` of `level` at the level of detail its distance
     // from `eye` selects. Binds no material.
@@ -148,6 +189,7 @@ public:
     RenderStageTimes stageTimes;
 
 private:
+    friend class ShadowCache;
     Renderer() = default;
 
     void applyGravity();
@@ -160,13 +202,49 @@ private:
     void beginLightPasses(const Config* config);
     void drawWireframe();
     void drawParticles();
+    void advanceParticles();
     void drawWater();
+    // The second drawing of the lit scene, into sceneTexture.
+    void drawSceneTexture(const Config* config);
+    // Whether anything this frame reads sceneTexture.
+    bool sceneTextureRead(const Config* config) const;
+    // The window's picture, scaled into sceneTexture.
+    void copyWindowToSceneTexture();
     // The subsets of every drawable object that pass `translucent` and the
     // light reach test, through material pass `passName`.
     void drawObjects(const std::string& passName, bool translucent, bool ambient, const Vec3* lightPosition,
                      float lightRadius);
     void drawLevel(const std::string& passName, int kind, const Vec3* lightPosition, float lightRadius);
-    void drawCasters(const Vec3& lightPosition, float lightRadius);
+    // What a caster looks like to a shadow map; equal keys draw the same.
+    struct CasterKey {
+        Mat4 transform;
+        std::uint64_t castingSubsets = 0; // a bit per subset with a material (folded beyond 64)
+        int castingCount = 0;             // subsets with a material
+        int subsets = 0;
+        bool drawable = false;
+        bool operator==(const CasterKey& other) const;
+        bool operator!=(const CasterKey& other) const { return !(*this == other); }
+    };
+    // An entry of `objects` as the frame before saw it, and for how many
+    // frames it has kept its key.
+    struct CasterTrack {
+        const Object* object = nullptr;
+        CasterKey key;
+        int stillFrames = 0;
+    };
+    // The view of one shadow map: its faces' views (six for a cube map).
+    struct ShadowView;
+    static CasterKey casterKey(const Object* object);
+    void trackCasters();
+    bool settled(size_t index) const;
+    // Every drawable object's subsets with a material, into the bound
+    // target, or only the objects whose entry in `include` is set.
+    void drawCasters(const Vec3& lightPosition, float lightRadius, const std::vector<char>* include = nullptr);
+    void drawShadowMap(Light* light, const ShadowView& view);
+    ShadowCache* usableCache(Light* light, const ShadowView& view);
+    bool cacheHolds(const ShadowCache& cache, const ShadowView& view) const;
+    void redrawCache(ShadowCache& cache, const ShadowView& view);
+    void refreshFace(ShadowCache& cache, const ShadowView& view, int face);
     // Remakes shadowFbo at the size of `map` when it has another.
     void fitShadowFbo(const GLTexture* map);
     // Pushes the modelview with a drawable object's placement and extracts
@@ -181,6 +259,12 @@ private:
     void endStage(double& into);
 
     Frustum frustum_;
+    std::vector<CasterTrack> casterTracks_; // one per entry of `objects`
+    std::vector<char> includeScratch_;
+    // EXT_framebuffer_blit is there (and the window is not multisampled,
+    // for copying it).
+    bool canBlit_ = false;
+    bool canCopyWindow_ = false;
     double stageStart_ = 0;
     Mat4 cameraProjection_ = identityMatrix();
     Mat4 cameraView_ = identityMatrix();

@@ -5,11 +5,19 @@
 #include "math/matrix.h"
 #include "math/vector.h"
 
+#include <memory>
 #include <string>
 
 namespace QELEngine {
 
 class GLTexture;
+
+// What the renderer keeps of a light between frames (its cached shadow
+// casters); it goes with the light.
+class LightRenderCache {
+public:
+    virtual ~LightRenderCache() = default;
+};
 
 // The "light_shadowsize" setting, checked: a whole number from
 // kMinShadowSize to the smallest of kMaxShadowSize and the driver's largest
@@ -39,6 +47,8 @@ public:
     // `testVisibility` is set; a light starts out tested and drawn.
     bool visible = true;
     bool testVisibility = true;
+    // The renderer's; none until it draws the light's shadows from a cache.
+    std::unique_ptr<LightRenderCache> renderCache;
 };
 
 // Shadow maps hold the light-to-surface distance over the light's radius,

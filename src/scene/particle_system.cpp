@@ -50,9 +50,6 @@ ParticleSystem::~ParticleSystem()
 
 void ParticleSystem::updateAndDraw()
 {
-    const WindowSystem* ws = WindowSystem::get();
-    const int frameMs = ws ? ws->frameTime : 0;
-    const float seconds = static_cast<float>(frameMs) * 0.001f;
     const SceneValues* values = publishedSceneValues();
     const Camera* camera = values ? values->camera : nullptr;
     const float yaw = camera ? camera->yaw : 0.0f;
@@ -66,9 +63,31 @@ void ParticleSystem::updateAndDraw()
     glColor3f(color.x, color.y, color.z);
     glDepthMask(GL_FALSE);
 
-    const float baseSpeed = length(velocity);
-    // The pool is fixed: a larger count would run past it.
     const int n = std::min(std::max(count, 0), kPoolSize);
+    step(n, !batched, yaw, pitch);
+    if (batched)
+        drawBatch(n, yaw, pitch);
+
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    glBindTexture(texture->target, 0);
+    glDisable(texture->target);
+    glColor4f(1, 1, 1, 1);
+}
+
+void ParticleSystem::advance()
+{
+    // The pool is fixed: a larger count would run past it.
+    step(std::min(std::max(count, 0), kPoolSize), false, 0, 0);
+}
+
+void ParticleSystem::step(int n, bool drawEach, float yaw, float pitch)
+{
+    const WindowSystem* ws = WindowSystem::get();
+    const int frameMs = ws ? ws->frameTime : 0;
+    const float seconds = static_cast<float>(frameMs) * 0.001f;
+    const float baseSpeed = length(velocity);
     for (int i = 0; i < n; ++i) {
         Particle& p = particles[i];
         if (p.age > lifetime || p.age == 0) {
@@ -81,7 +100,7 @@ void ParticleSystem::updateAndDraw()
         }
         p.velocity = p.velocity + acceleration * seconds;
         p.position = p.position + p.velocity * seconds;
-        if (!batched) {
+        if (drawEach) {
             glPushMatrix();
             glTranslatef(p.position.x, p.position.y, p.position.z);
             glScalef(kScale, kScale, kScale);
@@ -92,15 +111,6 @@ void ParticleSystem::updateAndDraw()
         }
         p.age += frameMs;
     }
-    if (batched)
-        drawBatch(n, yaw, pitch);
-
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
-    glBindTexture(texture->target, 0);
-    glDisable(texture->target);
-    glColor4f(1, 1, 1, 1);
 }
 
 void ParticleSystem::drawBatch(int n, float yaw, float pitch)

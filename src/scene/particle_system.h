@@ -1,8 +1,9 @@
 #pragma once
 // A fixed pool of textured, additively blended billboards streaming out of
 // an emitter, such as smoke. Each call of updateAndDraw advances every
-// particle by the frame time and draws it; the renderer calls it once per
-// scene drawing (twice a frame).
+// particle by the frame time and draws it; advance moves them on without
+// drawing. Every frame the renderer advances them twice, drawing them once
+// or twice (see Renderer::drawSceneTwice).
 #include "math/vector.h"
 
 #include <string>
@@ -36,6 +37,10 @@ public:
     virtual void setPosition(const Vec3& p) { position = p; }
     virtual const Vec3& getColor() const { return color; }
     virtual void setColor(const Vec3& c) { color = c; }
+    // Advances the particles as updateAndDraw does, drawing nothing and
+    // touching no GL state. A system that overrides updateAndDraw should
+    // override this too.
+    virtual void advance();
 
     Vec3 position;
     Vec3 color{1, 1, 1};
@@ -53,6 +58,9 @@ public:
     bool batched = true;
 
 private:
+    // Advances the first n particles; draws each one too (the unbatched way)
+    // with `drawEach`.
+    void step(int n, bool drawEach, float yaw, float pitch);
     void drawBatch(int n, float yaw, float pitch);
     // Corners and texture coordinates of the batched quads.
     float batchVertices_[kPoolSize * 4 * 3] = {};
