@@ -532,6 +532,8 @@ TEST_F(RenderOptionsTest, CachedShadowsAreTheShadowsDrawnInFull)
     EXPECT_EQ(cached[7].counts.cacheDraws, 1); // the spot light's
     EXPECT_EQ(cached[8].counts.cacheDraws, 2);
     EXPECT_EQ(cached[9].counts.cacheDraws, 2);
+    // Out of the list, so the fixture does not release it.
+    delete leaving;
     delete spot;
     renderer->lights.pop_back();
     renderer->shadowMap = renderer->spotMap = nullptr;
