@@ -151,11 +151,6 @@ struct ShadowedLight {
     const char* nearest;
     // litTexel of the texel `di`, `dj` texels from the first.
     std::string (*tap)(int di, int dj);
-    // The same for texels on the lit point's own cube face, when cheaper
-    // there; and the test that texels `from` to `to` from the first lie
-    // on it. Null for a light with one flat map.
-    std::string (*tapNearby)(int di, int dj);
-    std::string (*nearby)(int from, int to);
     const char* main;
 };
 
@@ -170,62 +165,13 @@ std::string tentWeight(int k, const char* f)
     return "";
 }
 
-// The tent of 3 x 3 over 4 x 4 texels, reading its four corner texels
-// first and stopping there when they agree: the texels between them are
-// then taken to agree too, fully lit or fully shadowed, which is what the
-// sum would give. Only near an edge, where the corners differ, are all
-// sixteen read. (A caster thinner than two texels that passes between the
-// corners without touching them is lost to the filter there.)
-std::string tent(std::string (*tap)(int, int), const std::string& indent)
-{
-    const int corners[4][2] = {{-1, -1}, {2, -1}, {-1, 2}, {2, 2}};
-    const char* const names[4] = {"corner00", "corner30", "corner03", "corner33"};
-    std::string text;
-    for (int k = 0; k < 4; ++k)
-        text += indent + "float " + names[k] + " = " + tap(corners[k][0], corners[k][1]) + ";\n";
-    text += indent + "float corners = corner00 + corner30 + corner03 + corner33;\n";
-    text += indent + "if (corners == 0.0 || corners == 4.0)\n";
-    text += indent + "    return corners * 0.25;\n";
-    text += indent + "float sum = (1.0 - f.x) * ((1.0 - f.y) * corner00 + f.y * corner03) +\n";
-    text += indent + "            f.x * ((1.0 - f.y) * corner30 + f.y * corner33);\n";
-    for (int j = -1; j <= 2; ++j) {
-        for (int i = -1; i <= 2; ++i) {
-            const bool corner = (i == -1 || i == 2) && (j == -1 || j == 2);
-            if (!corner)
-                text += indent + "sum += " + tentWeight(i, "f.x") + tentWeight(j, "f.y") + tap(i, j) + ";\n";
-        }
-    }
-    text += indent + "return sum / 9.0;\n";
-    return text;
-}
-
-// 2 x 2 between texel centres.
-std::string bilinear(std::string (*tap)(int, int), const std::string& indent)
-{
-    std::string text;
-    text += indent + "float l00 = " + tap(0, 0) + ";\n";
-    text += indent + "float l10 = " + tap(1, 0) + ";\n";
-    text += indent + "float l01 = " + tap(0, 1) + ";\n";
-    text += indent + "float l11 = " + tap(1, 1) + ";\n";
-    text += indent + "return mix(mix(l00, l10, f.x), mix(l01, l11, f.x), f.y);\n";
-    return text;
-}
-
-// A filter over texels `from` to `to` from the first, with the cheaper
-// taps first where the light has them and they apply.
-std::string filter(const ShadowedLight& light, int from, int to,
-                   std::string (*kind)(std::string (*)(int, int), const std::string&))
-{
-    if (!light.tapNearby)
-        return kind(light.tap, "    ");
-    return "    // Texels on the lit point's own face (nearly always) need no moving\n"
-           "    // onto another: their rays are simply the face's.\n"
-           "    if (" +
-           light.nearby(from, to) + ") {\n" + kind(light.tapNearby, "        ") + "    }\n" + kind(light.tap, "    ");
-}
-
 // The filters over a light's texels: 2 x 2 between texel centres, or the
-// tent of 3 x 3 over 4 x 4 texels.
+// tent of 3 x 3 over 4 x 4 texels. The tent reads its four corner texels
+// first and stops there when they agree: the texels between them are then
+// taken to agree too, fully lit or fully shadowed, which is what the sum
+// would give. Only near an edge, where the corners differ, are all sixteen
+// read. (A caster thinner than two texels that passes between the corners
+// without touching them is lost to the filter there.)
 std::string filters(const ShadowedLight& light)
 {
     std::string text = "#if defined(SM_SHADOWS_PCF_2) || defined(SM_SHADOWS_PCF_3)\n";
@@ -235,10 +181,30 @@ std::string filters(const ShadowedLight& light)
     text += std::string("    vec2 c = ") + light.firstTexel + ";\n";
     text += "#ifdef SM_SHADOWS_PCF_3\n"
             "    // The corners first: when they agree there is no edge to soften.\n";
-    text += filter(light, -1, 2, tent);
-    text += "#else\n";
-    text += filter(light, 0, 1, bilinear);
-    text += "#endif\n"
+    const int corners[4][2] = {{-1, -1}, {2, -1}, {-1, 2}, {2, 2}};
+    const char* const names[4] = {"corner00", "corner30", "corner03", "corner33"};
+    for (int k = 0; k < 4; ++k)
+        text += std::string("    float ") + names[k] + " = " + light.tap(corners[k][0], corners[k][1]) + ";\n";
+    text += "    float corners = corner00 + corner30 + corner03 + corner33;\n"
+            "    if (corners == 0.0 || corners == 4.0)\n"
+            "        return corners * 0.25;\n";
+    text += "    float sum = (1.0 - f.x) * ((1.0 - f.y) * corner00 + f.y * corner03) +\n"
+            "                f.x * ((1.0 - f.y) * corner30 + f.y * corner33);\n";
+    for (int j = -1; j <= 2; ++j) {
+        for (int i = -1; i <= 2; ++i) {
+            const bool corner = (i == -1 || i == 2) && (j == -1 || j == 2);
+            if (!corner)
+                text += "    sum += " + tentWeight(i, "f.x") + tentWeight(j, "f.y") + light.tap(i, j) + ";\n";
+        }
+    }
+    text += "    return sum / 9.0;\n"
+            "#else\n";
+    text += "    float l00 = " + light.tap(0, 0) + ";\n";
+    text += "    float l10 = " + light.tap(1, 0) + ";\n";
+    text += "    float l01 = " + light.tap(0, 1) + ";\n";
+    text += "    float l11 = " + light.tap(1, 1) + ";\n";
+    text += "    return mix(mix(l00, l10, f.x), mix(l01, l11, f.x), f.y);\n"
+            "#endif\n"
             "#else\n";
     text += light.nearest;
     text += "#endif\n";
@@ -251,37 +217,17 @@ std::string shadowedShader(const char* title, const ShadowedLight& light)
            "float litFraction(vec4 plane)\n{\n" + light.position + filters(light) + "}\n#endif\n\n" + light.main;
 }
 
-// Face coordinates on the cube run from -1 to 1, a texel TEXEL_ANGLE wide:
-// `from` moved by d texels.
-std::string alongFace(const std::string& from, int d)
-{
-    if (d == 0)
-        return from;
-    const std::string sign = d < 0 ? " - " : " + ";
-    const int size = d < 0 ? -d : d;
-    return from + sign + (size == 1 ? "" : std::to_string(size) + ".0 * ") + "TEXEL_ANGLE";
-}
-
+// Face coordinates on the cube run from -1 to 1, a texel TEXEL_ANGLE wide.
 std::string omniTap(int di, int dj)
 {
-    return "litTexel(n, u, v, " + alongFace("c.x", di) + ", " + alongFace("c.y", dj) + ", plane, tolerance)";
-}
-
-// On the lit point's own face a texel's ray is simply the face's.
-std::string omniTapOnFace(int di, int dj)
-{
-    auto times = [](const char* axis, const std::string& by) {
-        return std::string(axis) + " * " + (by.size() > 3 ? "(" + by + ")" : by);
+    auto along = [](const std::string& from, int d) {
+        if (d == 0)
+            return from;
+        const std::string sign = d < 0 ? " - " : " + ";
+        const int size = d < 0 ? -d : d;
+        return from + sign + (size == 1 ? "" : std::to_string(size) + ".0 * ") + "TEXEL_ANGLE";
     };
-    return "litRay(n + " + times("u", alongFace("c.x", di)) + " + " + times("v", alongFace("c.y", dj)) +
-           ", plane, tolerance)";
-}
-
-// Texel centres `from` to `to` texels off the first lie on the face.
-std::string omniOnFace(int from, int to)
-{
-    return alongFace("c.x", from) + " > -1.0 && " + alongFace("c.x", to) + " < 1.0 &&\n        " +
-           alongFace("c.y", from) + " > -1.0 && " + alongFace("c.y", to) + " < 1.0";
+    return "litTexel(n, u, v, " + along("c.x", di) + ", " + along("c.y", dj) + ", plane, tolerance)";
 }
 
 const ShadowedLight kOmni = {
@@ -289,14 +235,7 @@ const ShadowedLight kOmni = {
 uniform vec3 lightPosition;
 uniform float lightInvRadius;
 )glsl",
-    R"glsl(// Whether the shadow-map texel whose centre lies along `ray` leaves the
-// surface lit: 1 lit, 0 in shadow.
-float litRay(vec3 ray, vec4 plane, float tolerance)
-{
-    return compareAlong(ray, unpackDistance(textureCube(shadowMap, ray)), plane, tolerance);
-}
-
-// Whether the shadow-map texel at face coordinates (sc, tc) of the face
+    R"glsl(// Whether the shadow-map texel at face coordinates (sc, tc) of the face
 // (n, u, v) leaves the surface lit: 1 lit, 0 in shadow. Near a face's edge
 // the filter reaches onto the next face, whose texels lie elsewhere: the
 // ray goes through the centre of the texel that the direction falls on,
@@ -313,7 +252,7 @@ float litTexel(vec3 n, vec3 u, vec3 v, float sc, float tc, vec4 plane, float tol
         ray = vec3(centre.x, sign(q.y), centre.z);
     else
         ray = vec3(centre.x, centre.y, sign(q.z));
-    return litRay(ray, plane, tolerance);
+    return compareAlong(ray, unpackDistance(textureCube(shadowMap, ray)), plane, tolerance);
 }
 )glsl",
     R"glsl(    vec3 p = worldPos - lightPosition;
@@ -350,8 +289,6 @@ float litTexel(vec3 n, vec3 u, vec3 v, float sc, float tc, vec4 plane, float tol
     "    vec2 c = (floor(at) + 0.5) * TEXEL_ANGLE - 1.0;\n"
     "    return litTexel(n, u, v, c.x, c.y, plane, tolerance);\n",
     omniTap,
-    omniTapOnFace,
-    omniOnFace,
     R"glsl(void main()
 {
     vec4 albedo = texture2D(diffuseMap, uv);
@@ -417,8 +354,6 @@ float litTexel(vec2 at, vec4 plane, float tolerance)
     "(base + 0.5) / size",
     "    return litTexel((floor(at) + 0.5) / size, plane, tolerance);\n",
     spotTap,
-    nullptr,
-    nullptr,
     R"glsl(void main()
 {
     vec4 albedo = texture2D(diffuseMap, uv);

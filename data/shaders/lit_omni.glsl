@@ -116,13 +116,6 @@ float compareAlong(vec3 ray, float stored, vec4 plane, float tolerance)
     return stored < distance * lightInvRadius - tolerance ? 0.0 : 1.0;
 }
 
-// Whether the shadow-map texel whose centre lies along `ray` leaves the
-// surface lit: 1 lit, 0 in shadow.
-float litRay(vec3 ray, vec4 plane, float tolerance)
-{
-    return compareAlong(ray, unpackDistance(textureCube(shadowMap, ray)), plane, tolerance);
-}
-
 // Whether the shadow-map texel at face coordinates (sc, tc) of the face
 // (n, u, v) leaves the surface lit: 1 lit, 0 in shadow. Near a face's edge
 // the filter reaches onto the next face, whose texels lie elsewhere: the
@@ -140,7 +133,7 @@ float litTexel(vec3 n, vec3 u, vec3 v, float sc, float tc, vec4 plane, float tol
         ray = vec3(centre.x, sign(q.y), centre.z);
     else
         ray = vec3(centre.x, centre.y, sign(q.z));
-    return litRay(ray, plane, tolerance);
+    return compareAlong(ray, unpackDistance(textureCube(shadowMap, ray)), plane, tolerance);
 }
 
 float litFraction(vec4 plane)
@@ -180,33 +173,6 @@ float litFraction(vec4 plane)
     vec2 c = (base + 0.5) * TEXEL_ANGLE - 1.0;
 #ifdef SM_SHADOWS_PCF_3
     // The corners first: when they agree there is no edge to soften.
-    // Texels on the lit point's own face (nearly always) need no moving
-    // onto another: their rays are simply the face's.
-    if (c.x - TEXEL_ANGLE > -1.0 && c.x + 2.0 * TEXEL_ANGLE < 1.0 &&
-        c.y - TEXEL_ANGLE > -1.0 && c.y + 2.0 * TEXEL_ANGLE < 1.0) {
-        float corner00 = litRay(n + u * (c.x - TEXEL_ANGLE) + v * (c.y - TEXEL_ANGLE), plane, tolerance);
-        float corner30 = litRay(n + u * (c.x + 2.0 * TEXEL_ANGLE) + v * (c.y - TEXEL_ANGLE), plane, tolerance);
-        float corner03 = litRay(n + u * (c.x - TEXEL_ANGLE) + v * (c.y + 2.0 * TEXEL_ANGLE), plane, tolerance);
-        float corner33 = litRay(n + u * (c.x + 2.0 * TEXEL_ANGLE) + v * (c.y + 2.0 * TEXEL_ANGLE), plane, tolerance);
-        float corners = corner00 + corner30 + corner03 + corner33;
-        if (corners == 0.0 || corners == 4.0)
-            return corners * 0.25;
-        float sum = (1.0 - f.x) * ((1.0 - f.y) * corner00 + f.y * corner03) +
-                    f.x * ((1.0 - f.y) * corner30 + f.y * corner33);
-        sum += (1.0 - f.y) * litRay(n + u * c.x + v * (c.y - TEXEL_ANGLE), plane, tolerance);
-        sum += (1.0 - f.y) * litRay(n + u * (c.x + TEXEL_ANGLE) + v * (c.y - TEXEL_ANGLE), plane, tolerance);
-        sum += (1.0 - f.x) * litRay(n + u * (c.x - TEXEL_ANGLE) + v * c.y, plane, tolerance);
-        sum += litRay(n + u * c.x + v * c.y, plane, tolerance);
-        sum += litRay(n + u * (c.x + TEXEL_ANGLE) + v * c.y, plane, tolerance);
-        sum += f.x * litRay(n + u * (c.x + 2.0 * TEXEL_ANGLE) + v * c.y, plane, tolerance);
-        sum += (1.0 - f.x) * litRay(n + u * (c.x - TEXEL_ANGLE) + v * (c.y + TEXEL_ANGLE), plane, tolerance);
-        sum += litRay(n + u * c.x + v * (c.y + TEXEL_ANGLE), plane, tolerance);
-        sum += litRay(n + u * (c.x + TEXEL_ANGLE) + v * (c.y + TEXEL_ANGLE), plane, tolerance);
-        sum += f.x * litRay(n + u * (c.x + 2.0 * TEXEL_ANGLE) + v * (c.y + TEXEL_ANGLE), plane, tolerance);
-        sum += f.y * litRay(n + u * c.x + v * (c.y + 2.0 * TEXEL_ANGLE), plane, tolerance);
-        sum += f.y * litRay(n + u * (c.x + TEXEL_ANGLE) + v * (c.y + 2.0 * TEXEL_ANGLE), plane, tolerance);
-        return sum / 9.0;
-    }
     float corner00 = litTexel(n, u, v, c.x - TEXEL_ANGLE, c.y - TEXEL_ANGLE, plane, tolerance);
     float corner30 = litTexel(n, u, v, c.x + 2.0 * TEXEL_ANGLE, c.y - TEXEL_ANGLE, plane, tolerance);
     float corner03 = litTexel(n, u, v, c.x - TEXEL_ANGLE, c.y + 2.0 * TEXEL_ANGLE, plane, tolerance);
@@ -230,16 +196,6 @@ float litFraction(vec4 plane)
     sum += f.y * litTexel(n, u, v, c.x + TEXEL_ANGLE, c.y + 2.0 * TEXEL_ANGLE, plane, tolerance);
     return sum / 9.0;
 #else
-    // Texels on the lit point's own face (nearly always) need no moving
-    // onto another: their rays are simply the face's.
-    if (c.x > -1.0 && c.x + TEXEL_ANGLE < 1.0 &&
-        c.y > -1.0 && c.y + TEXEL_ANGLE < 1.0) {
-        float l00 = litRay(n + u * c.x + v * c.y, plane, tolerance);
-        float l10 = litRay(n + u * (c.x + TEXEL_ANGLE) + v * c.y, plane, tolerance);
-        float l01 = litRay(n + u * c.x + v * (c.y + TEXEL_ANGLE), plane, tolerance);
-        float l11 = litRay(n + u * (c.x + TEXEL_ANGLE) + v * (c.y + TEXEL_ANGLE), plane, tolerance);
-        return mix(mix(l00, l10, f.x), mix(l01, l11, f.x), f.y);
-    }
     float l00 = litTexel(n, u, v, c.x, c.y, plane, tolerance);
     float l10 = litTexel(n, u, v, c.x + TEXEL_ANGLE, c.y, plane, tolerance);
     float l01 = litTexel(n, u, v, c.x, c.y + TEXEL_ANGLE, plane, tolerance);
