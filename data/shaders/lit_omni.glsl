@@ -111,9 +111,10 @@ vec4 surfacePlane(vec3 fromLight, vec3 smoothNormal)
 // nothing on it can shadow the surface there.
 float compareAlong(vec3 ray, float stored, vec4 plane, float tolerance)
 {
+    // The plane lies plane.w / toward * length(ray) along the ray; both
+    // sides multiplied by the negative `toward`, so no division.
     float toward = dot(plane.xyz, ray);
-    float distance = toward < 0.0 ? plane.w / toward * length(ray) : 1e9;
-    return stored < distance * lightInvRadius - tolerance ? 0.0 : 1.0;
+    return toward < 0.0 && (stored + tolerance) * toward > plane.w * lightInvRadius * length(ray) ? 0.0 : 1.0;
 }
 
 // Whether the shadow-map texel at face coordinates (sc, tc) of the face
@@ -125,8 +126,8 @@ float litTexel(vec3 n, vec3 u, vec3 v, float sc, float tc, vec4 plane, float tol
 {
     vec3 ray = n + u * sc + v * tc;
     vec3 a = abs(ray);
-    vec3 q = ray / max(a.x, max(a.y, a.z));
-    vec3 centre = (floor((q * 0.5 + 0.5) * MAP_SIZE) + 0.5) / MAP_SIZE * 2.0 - 1.0;
+    vec3 q = ray * (1.0 / max(a.x, max(a.y, a.z)));
+    vec3 centre = floor((q + 1.0) * (0.5 * MAP_SIZE)) * TEXEL_ANGLE + (0.5 * TEXEL_ANGLE - 1.0);
     if (a.x >= a.y && a.x >= a.z)
         ray = vec3(sign(q.x), centre.y, centre.z);
     else if (a.y >= a.z)

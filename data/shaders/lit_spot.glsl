@@ -114,9 +114,10 @@ vec4 surfacePlane(vec3 fromLight, vec3 smoothNormal)
 // nothing on it can shadow the surface there.
 float compareAlong(vec3 ray, float stored, vec4 plane, float tolerance)
 {
+    // The plane lies plane.w / toward * length(ray) along the ray; both
+    // sides multiplied by the negative `toward`, so no division.
     float toward = dot(plane.xyz, ray);
-    float distance = toward < 0.0 ? plane.w / toward * length(ray) : 1e9;
-    return stored < distance * lightInvRadius - tolerance ? 0.0 : 1.0;
+    return toward < 0.0 && (stored + tolerance) * toward > plane.w * lightInvRadius * length(ray) ? 0.0 : 1.0;
 }
 
 // Whether the shadow-map texel with centre `at` leaves the surface lit: 1
