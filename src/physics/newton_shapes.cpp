@@ -51,6 +51,11 @@ public:
     }
 };
 
+// Marks an ellipsoid among the custom convex shapes: isSmooth asks for
+// every touching pair in every step, where a dynamic_cast compared type
+// names.
+constexpr int kEllipsoidMark = 0x456c6c;
+
 // Ellipsoid with three radii. Bullet's own scaled spheres are only
 // approximate (their support point is not the ellipsoid's); this one is
 // exact up to the collision margin: the core ellipsoid is shrunk by the
@@ -60,6 +65,7 @@ public:
     explicit EllipsoidShape(const btVector3& radii) : radii_(radii)
     {
         m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE;
+        setUserIndex(kEllipsoidMark);
         const btScalar smallest = std::min(radii.x(), std::min(radii.y(), radii.z()));
         setMargin(std::min(getMargin(), smallest * btScalar(0.5)));
         updateCore();
@@ -653,7 +659,8 @@ void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* collisi
 
 bool isSmooth(const btCollisionShape* shape)
 {
-    return shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE || dynamic_cast<const EllipsoidShape*>(shape);
+    return shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE ||
+           (shape->getShapeType() == CUSTOM_CONVEX_SHAPE_TYPE && shape->getUserIndex() == kEllipsoidMark);
 }
 
 btCollisionShape* shapeForBody(NewtonBody* body)
