@@ -6,7 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace QELEngine {
 
@@ -46,6 +51,11 @@ public:
     }
 };
 
+// Marks an ellipsoid among the custom convex shapes: isSmooth asks for
+// every touching pair in every step, where a dynamic_cast compared type
+// names.
+constexpr int kEllipsoidMark = 0x456c6c;
+
 // Ellipsoid with three radii. Bullet's own scaled spheres are only
 // approximate (their support point is not the ellipsoid's); this one is
 // exact up to the collision margin: the core ellipsoid is shrunk by the
@@ -55,6 +65,7 @@ public:
     explicit EllipsoidShape(const btVector3& radii) : radii_(radii)
     {
         m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE;
+        setUserIndex(kEllipsoidMark);
         const btScalar smallest = std::min(radii.x(), std::min(radii.y(), radii.z()));
         setMargin(std::min(getMargin(), smallest * btScalar(0.5)));
         updateCore();
@@ -114,18 +125,14 @@ private:
     btVector3 core_;
 };
 
-// Convex hull of points around a core, with a margin. Its support point is
-// found by climbing the hull's edges, which on a convex hull always ends at
-// the farthest vertex, from where the last search for a direction in the
-// same cell of a table ended; so contacts with a hull of hundreds of
-// vertices cost about what a few dozen do. Bullet's own hull shape tries
-// every point.
-//
-// Each contact of a body asks in about the same directions step after step
-// (a resting body's floor contact straight down, its neighbour's sideways),
-// so keeping an answer per cell, not one for the whole shape, starts each
-// search next to its answer, where one answer for the whole shape started
-// each search from whichever contact had asked last.
+// Convex hull of points around a core, with a margin. Bullet's own hull
+// shape tries every point for each support point; this one bins directions
+// like a cube map and keeps, per cell, only the vertices that are the
+// farthest for some direction in it, so a search tries a handful of points
+// four at a time (a hull of hundreds of vertices costs about what a dozen
+// do) and its answer is exact. Nothing changes on a search, so the bodies
+// that share the shape get the same answer for the same direction, however
+// the others asked before.
 class HullShape : public btConvexInternalAabbCachingShape {
 public:
     HullShape(const std::vector<btVector3>& points, btScalar margin)
@@ -133,36 +140,19 @@ public:
         m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE;
         btConvexHullComputer hull;
         hull.compute(&points[0].getX(), sizeof(btVector3), int(points.size()), 0, 0);
-        if (hull.edges.size() > 0) {
+        if (hull.edges.size() > 0)
             vertices_.assign(&hull.vertices[0], &hull.vertices[0] + hull.vertices.size());
-            // Neighbours of vertex i are neighbours_[first_[i]] up to first_[i + 1].
-            first_.assign(vertices_.size() + 1, 0);
-            for (int e = 0; e < hull.edges.size(); ++e)
-                ++first_[hull.edges[e].getSourceVertex() + 1];
-            for (size_t i = 1; i < first_.size(); ++i)
-                first_[i] += first_[i - 1];
-            neighbours_.resize(hull.edges.size());
-            std::vector<int> filled(first_.begin(), first_.end() - 1);
-            for (int e = 0; e < hull.edges.size(); ++e)
-                neighbours_[filled[hull.edges[e].getSourceVertex()]++] = hull.edges[e].getTargetVertex();
+        else
+            vertices_ = points; // all points in one place: no edges to follow
+        if (hull.edges.size() == 0 || vertices_.size() <= kFewVertices) {
+            cellsPerSide_ = 0;
+            cellFirst_ = {0};
+            std::vector<int> all(vertices_.size());
+            for (size_t i = 0; i < all.size(); ++i)
+                all[i] = int(i);
+            addCell(all);
         } else {
-            vertices_ = points; // a single point: nothing to climb
-        }
-        // The table starts with the farthest vertex towards the centre of
-        // every cell.
-        for (int cell = 0; cell < kCells; ++cell) {
-            const int face = cell / (kCellsPerSide * kCellsPerSide), axis = face / 2;
-            const btScalar u = (btScalar(cell / kCellsPerSide % kCellsPerSide) + btScalar(0.5)) * 2 / kCellsPerSide - 1;
-            const btScalar v = (btScalar(cell % kCellsPerSide) + btScalar(0.5)) * 2 / kCellsPerSide - 1;
-            btVector3 dir;
-            dir[axis] = face % 2 ? -1 : 1;
-            dir[(axis + 1) % 3] = u;
-            dir[(axis + 2) % 3] = v;
-            int best = 0;
-            for (size_t i = 1; i < vertices_.size(); ++i)
-                if (vertices_[i].dot(dir) > vertices_[best].dot(dir))
-                    best = int(i);
-            cellStart_[cell] = best;
+            buildCells(hull);
         }
         setMargin(margin);
         recalcLocalAabb();
@@ -171,21 +161,46 @@ public:
     btVector3 localGetSupportingVertexWithoutMargin(const btVector3& dir) const override
     {
         const int cell = cellOf(dir);
-        int at = cellStart_[cell];
-        btScalar farthest = vertices_[at].dot(dir);
-        for (int next = at; !neighbours_.empty(); at = next) {
-            for (int k = first_[at]; k < first_[at + 1]; ++k) {
-                const btScalar d = vertices_[neighbours_[k]].dot(dir);
+        const Block* b = &blocks_[cellFirst_[size_t(cell)]];
+        const Block* end = b + (cellFirst_[size_t(cell) + 1] - cellFirst_[size_t(cell)]);
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128 dx = _mm_set1_ps(float(dir.x())), dy = _mm_set1_ps(float(dir.y())),
+                     dz = _mm_set1_ps(float(dir.z()));
+        auto distances = [&](const Block& block) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(block.x), dx), _mm_mul_ps(_mm_load_ps(block.y), dy)),
+                              _mm_mul_ps(_mm_load_ps(block.z), dz));
+        };
+        // Per lane the farthest point and its vertex, then the farthest lane.
+        __m128 best = distances(*b);
+        __m128i vertex = _mm_load_si128(reinterpret_cast<const __m128i*>(b->vertex));
+        for (++b; b < end; ++b) {
+            const __m128 d = distances(*b);
+            const __m128i farther = _mm_castps_si128(_mm_cmpgt_ps(d, best));
+            vertex = _mm_or_si128(_mm_and_si128(farther, _mm_load_si128(reinterpret_cast<const __m128i*>(b->vertex))),
+                                  _mm_andnot_si128(farther, vertex));
+            best = _mm_max_ps(d, best);
+        }
+        __m128 most = _mm_max_ps(best, _mm_shuffle_ps(best, best, _MM_SHUFFLE(2, 3, 0, 1)));
+        most = _mm_max_ps(most, _mm_shuffle_ps(most, most, _MM_SHUFFLE(1, 0, 3, 2)));
+        // The first lane that reaches it (lane 0 for a direction of NaNs).
+        static constexpr std::int8_t kFirstLane[16] = {0, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0};
+        alignas(16) std::int32_t vertices[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(vertices), vertex);
+        return vertices_[size_t(vertices[kFirstLane[_mm_movemask_ps(_mm_cmpeq_ps(best, most))]])];
+#else
+        int found = b->vertex[0];
+        btScalar farthest = vertices_[size_t(found)].dot(dir);
+        for (; b < end; ++b) {
+            for (int lane = 0; lane < 4; ++lane) {
+                const btScalar d = b->x[lane] * dir.x() + b->y[lane] * dir.y() + b->z[lane] * dir.z();
                 if (d > farthest) {
                     farthest = d;
-                    next = neighbours_[k];
+                    found = b->vertex[lane];
                 }
             }
-            if (next == at)
-                break;
         }
-        cellStart_[cell] = at;
-        return vertices_[at];
+        return vertices_[size_t(found)];
+#endif
     }
 
     void batchedUnitVectorGetSupportingVertexWithoutMargin(const btVector3* vectors, btVector3* out,
@@ -209,32 +224,166 @@ public:
     const char* getName() const override { return "Hull"; }
 
 private:
-    std::vector<btVector3> vertices_;
-    std::vector<int> first_;
-    std::vector<int> neighbours_;
+    // Up to this many vertices, every search tries them all.
+    static constexpr size_t kFewVertices = 16;
     // Directions are binned like a cube map: the face of the cube that the
-    // direction points through, and a square of kCellsPerSide² on it.
-    static constexpr int kCellsPerSide = 4;
-    static constexpr int kCells = 6 * kCellsPerSide * kCellsPerSide;
+    // direction points through, and a square of kCellsPerSide² cells on it.
+    // More cells make shorter lists but a larger table, which then misses
+    // the cache more often.
+    static constexpr int kCellsPerSide = 8;
 
-    static int cellOf(const btVector3& dir)
+    // Four points of a cell's list, coordinate by coordinate, so that their
+    // four distances take a few vector instructions. A short list repeats
+    // its last point.
+    struct alignas(16) Block {
+        float x[4], y[4], z[4];
+        std::int32_t vertex[4];
+    };
+
+    // The cell of a direction: the face its largest coordinate points
+    // through, and where it crosses that face. Free of branches that depend
+    // on the direction, which changes from search to search.
+    int cellOf(const btVector3& dir) const
     {
-        const int axis = dir.absolute().maxAxis();
-        const btScalar along = std::fabs(dir[axis]);
-        if (along <= 0)
+        if (cellsPerSide_ == 0)
             return 0;
-        // One division for both bins: the searches wait on it.
-        const btScalar scale = btScalar(kCellsPerSide) / 2 / along;
-        auto bin = [scale](btScalar across) {
-            return std::min(kCellsPerSide - 1, int(across * scale + btScalar(kCellsPerSide) / 2));
+        const btScalar ax = std::fabs(dir.x()), ay = std::fabs(dir.y()), az = std::fabs(dir.z());
+        int axis = ay > ax ? 1 : 0;
+        btScalar along = std::max(ax, ay);
+        axis = az > along ? 2 : axis;
+        along = std::max(along, az);
+        if (!(along > 0))
+            return 0;
+        static constexpr int kNext[3] = {1, 2, 0}, kLast[3] = {2, 0, 1};
+        const int n = cellsPerSide_;
+        const btScalar scale = btScalar(n) / 2 / along;
+        auto bin = [n, scale](btScalar across) {
+            return std::max(0, std::min(n - 1, int(across * scale + btScalar(n) / 2)));
         };
         const int face = 2 * axis + (dir[axis] < 0);
-        return (face * kCellsPerSide + bin(dir[(axis + 1) % 3])) * kCellsPerSide + bin(dir[(axis + 2) % 3]);
+        return (face * n + bin(dir[kNext[axis]])) * n + bin(dir[kLast[axis]]);
     }
 
-    // Where the last search for a direction in each cell ended; shared by
-    // the bodies of the shape.
-    mutable int cellStart_[kCells];
+    void addCell(const std::vector<int>& list)
+    {
+        const size_t count = list.size();
+        for (size_t k = 0; k < (count + 3) / 4 * 4; ++k) {
+            if (k % 4 == 0)
+                blocks_.push_back(Block());
+            Block& b = blocks_[blocks_.size() - 1];
+            const int i = list[std::min(k, count - 1)];
+            b.x[k % 4] = float(vertices_[size_t(i)].x());
+            b.y[k % 4] = float(vertices_[size_t(i)].y());
+            b.z[k % 4] = float(vertices_[size_t(i)].z());
+            b.vertex[k % 4] = i;
+        }
+        cellFirst_.push_back(blocks_.size());
+    }
+
+    // Each cell's list: the vertices whose normal cone (the directions in
+    // which they are the farthest) meets the cell. A vertex is the farthest
+    // in direction d when no neighbour along an edge is farther, so its
+    // cone is cut out by one plane per neighbour; on the cube's face the
+    // cell is a square and each plane a line, and the vertex is in the list
+    // when the square, cut by those lines, keeps some of itself. The
+    // vertices in a list are joined by edges, so the list grows outwards
+    // from the farthest vertex towards the cell's centre.
+    void buildCells(const btConvexHullComputer& hull)
+    {
+        const size_t count = vertices_.size();
+        std::vector<int> first(count + 1, 0), neighbours(size_t(hull.edges.size()));
+        for (int e = 0; e < hull.edges.size(); ++e)
+            ++first[size_t(hull.edges[e].getSourceVertex()) + 1];
+        for (size_t i = 1; i <= count; ++i)
+            first[i] += first[i - 1];
+        std::vector<int> filled(first.begin(), first.end() - 1);
+        for (int e = 0; e < hull.edges.size(); ++e)
+            neighbours[size_t(filled[size_t(hull.edges[e].getSourceVertex())]++)] = hull.edges[e].getTargetVertex();
+
+        const int n = cellsPerSide_ = kCellsPerSide;
+        cellFirst_ = {0};
+        std::vector<int> seen(count, -1), list, open;
+        std::vector<Point2> square, cut;
+        for (int cell = 0; cell < 6 * n * n; ++cell) {
+            const int face = cell / (n * n), axis = face / 2;
+            const btScalar sign = face % 2 ? -1 : 1;
+            // The cell on the plane where the face's coordinate is ±1,
+            // grown by a little so that a direction rounded into it on a
+            // search is inside it here too.
+            const btScalar size = btScalar(2) / n, pad = size / 64;
+            const btScalar u0 = -1 + (cell / n % n) * size - pad, u1 = u0 + size + 2 * pad;
+            const btScalar v0 = -1 + (cell % n) * size - pad, v1 = v0 + size + 2 * pad;
+            auto direction = [axis, sign](btScalar u, btScalar v) {
+                btVector3 d;
+                d[axis] = sign;
+                d[(axis + 1) % 3] = u;
+                d[(axis + 2) % 3] = v;
+                return d;
+            };
+            const btVector3 centre = direction((u0 + u1) / 2, (v0 + v1) / 2);
+            int start = 0;
+            for (size_t i = 1; i < count; ++i)
+                if (vertices_[i].dot(centre) > vertices_[size_t(start)].dot(centre))
+                    start = int(i);
+            list.clear();
+            open.assign(1, start);
+            seen[size_t(start)] = cell;
+            while (!open.empty()) {
+                const int at = open.back();
+                open.pop_back();
+                list.push_back(at);
+                for (int k = first[size_t(at)]; k < first[size_t(at) + 1]; ++k) {
+                    const int next = neighbours[size_t(k)];
+                    if (seen[size_t(next)] == cell)
+                        continue;
+                    seen[size_t(next)] = cell;
+                    // The square cut by "next is at least as far as each of
+                    // its neighbours", a little loosely: a list with a
+                    // vertex too many is still exact.
+                    square.assign({{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}});
+                    for (int j = first[size_t(next)]; j < first[size_t(next) + 1] && !square.empty(); ++j) {
+                        const btVector3 g = vertices_[size_t(next)] - vertices_[size_t(neighbours[size_t(j)])];
+                        const btScalar c = g.dot(direction(0, 0)) + g.length() * btScalar(1e-5);
+                        const btScalar a = g[(axis + 1) % 3], b = g[(axis + 2) % 3];
+                        cutSquare(square, cut, [a, b, c](const Point2& p) { return c + a * p.u + b * p.v; });
+                    }
+                    if (!square.empty())
+                        open.push_back(next);
+                }
+            }
+            std::sort(list.begin(), list.end());
+            addCell(list);
+        }
+    }
+
+    struct Point2 {
+        btScalar u, v;
+    };
+
+    // Keeps the part of a convex polygon where side(p) >= 0.
+    template <class Side>
+    static void cutSquare(std::vector<Point2>& polygon, std::vector<Point2>& scratch, Side side)
+    {
+        scratch.clear();
+        for (size_t k = 0; k < polygon.size(); ++k) {
+            const Point2& p = polygon[k];
+            const Point2& q = polygon[(k + 1) % polygon.size()];
+            const btScalar sp = side(p), sq = side(q);
+            if (sp >= 0)
+                scratch.push_back(p);
+            if ((sp >= 0) != (sq >= 0)) {
+                const btScalar t = sp / (sp - sq);
+                scratch.push_back({p.u + t * (q.u - p.u), p.v + t * (q.v - p.v)});
+            }
+        }
+        polygon.swap(scratch);
+    }
+
+    std::vector<btVector3> vertices_;
+    int cellsPerSide_ = 0; // 0: one cell with every vertex
+    // Cell c's list is blocks_[cellFirst_[c]] up to cellFirst_[c + 1].
+    std::vector<size_t> cellFirst_;
+    btAlignedObjectArray<Block> blocks_;
 };
 
 // The live convex shape of this kind made from `source`, with one more
@@ -510,7 +659,8 @@ void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* collisi
 
 bool isSmooth(const btCollisionShape* shape)
 {
-    return shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE || dynamic_cast<const EllipsoidShape*>(shape);
+    return shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE ||
+           (shape->getShapeType() == CUSTOM_CONVEX_SHAPE_TYPE && shape->getUserIndex() == kEllipsoidMark);
 }
 
 btCollisionShape* shapeForBody(NewtonBody* body)
