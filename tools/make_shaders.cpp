@@ -171,8 +171,10 @@ std::string tentWeight(int k, const char* f)
 // first and stops there when they agree: the texels between them are then
 // taken to agree too, fully lit or fully shadowed, which is what the sum
 // would give. Only near an edge, where the corners differ, are all sixteen
-// read. (A caster thinner than two texels that passes between the corners
-// without touching them is lost to the filter there.)
+// read: on a GPU. A software rasterizer runs both sides of the branch for
+// every block of pixels and reads all sixteen everywhere, so each tap must
+// stay cheap. (A caster thinner than two texels that passes between the
+// corners without touching them is lost to the filter there.)
 std::string filters(const ShadowedLight& light)
 {
     std::string text = "#if defined(SM_SHADOWS_PCF_2) || defined(SM_SHADOWS_PCF_3)\n";
