@@ -295,6 +295,17 @@ TEST(GuiWidgets, PointerAndButtonSequences)
         {"drag by a child moves it along", {{117, 237, true}, {147, 257, true}, {147, 257, false}}, false, false, true, false, true, 130, 70, false},
         {"drag by the window's own area", {{300, 100, true}, {290, 95, true}, {280, 90, true}, {280, 90, false}}, false, false, false, false, true, 80, 40, false},
         {"button held over Exit", {{440, 315, true}}, false, false, false, false, true, 100, 50, true},
+        // A move and a press seen in the same frame: the press acts where it
+        // happens, the travel before it moves nothing.
+        {"press right after a move clicks the box", {{300, 100, false}, {117, 237, true}, {117, 237, false}}, false, false, true, false, true, 100, 50, false},
+        {"press right after a move on the window's area", {{300, 100, false}, {150, 120, true}, {150, 120, false}}, false, false, false, false, true, 100, 50, false},
+        {"pressed outside, then held onto the window", {{20, 20, true}, {120, 70, true}, {140, 80, true}, {140, 80, false}}, false, false, false, false, true, 100, 50, false},
+        {"a drag goes on where the pointer leaves the window", {{110, 60, true}, {50, 30, true}, {50, 30, false}}, false, false, false, false, true, 40, 20, false},
+        // The client area is 320 x 240 and the window 400 x 300: a drag keeps
+        // 48 pixels of it inside, and its top row unless it is the taller.
+        {"dragged far right and down, a corner stays", {{300, 100, true}, {1000, 900, true}, {1000, 900, false}}, false, false, false, false, true, 272, 192, false},
+        {"dragged far left and up, its bottom stays", {{300, 100, true}, {-1000, -1000, true}, {-1000, -1000, false}}, false, false, false, false, true, -352, -60, false},
+        {"dragged back by the corner, it follows all the way", {{300, 100, true}, {1000, 900, true}, {1000, 900, false}, {300, 220, false}, {300, 220, true}, {200, 160, true}, {100, 100, true}, {100, 100, false}}, false, false, false, false, true, 72, 72, false},
         {"captured: no click, no drag", {{117, 237, true}, {117, 237, false}, {127, 97, true}, {127, 97, false}, {300, 100, true}, {330, 120, true}, {330, 120, false}, {440, 315, true}}, true, false, false, false, true, 100, 50, false},
         {"hidden window: no click, no drag", {{117, 237, true}, {117, 237, false}, {127, 97, true}, {127, 97, false}, {300, 100, true}, {330, 120, true}, {330, 120, false}, {440, 315, true}}, false, true, false, false, true, 100, 50, false},
     };
@@ -751,6 +762,14 @@ TEST(GuiWidgets, RealClicksAndDragThroughThePlatformLayer)
     EXPECT_EQ(before, (kClear.r << 16) | (kClear.g << 8) | kClear.b);
     const Rgb w = blend(kWindowSkin, 255, 1.0f, kClear);
     EXPECT_EQ(after, (w.r << 16) | (w.g << 8) | w.b);
+
+    // A quick move-and-click, both seen by one frame, clicks the box (now at
+    // (60, 140)-(75, 155)) and leaves the window where it is.
+    step("mousemove --window " + target + " 67 147 mousedown 1");
+    step("mouseup 1");
+    EXPECT_FALSE(box.checked);
+    EXPECT_EQ(window.x, 50);
+    EXPECT_EQ(window.y, 40);
     gui->widgets.clear();
     EXPECT_NO_GL_ERROR();
 }

@@ -4,11 +4,34 @@
 #include "gui/gui_system.h"
 #include "platform/window_system.h"
 
+#include <algorithm>
+
 namespace QELEngine {
 
 namespace {
 
 const Vec3 kTextColor(1, 1, 1);
+
+// Whether the pointer is over a widget that reacts to a click, among these
+// and their descendants (a radio group's options are not its children).
+bool overControl(const std::vector<Widget*>& widgets)
+{
+    for (Widget* widget : widgets) {
+        if (!widget)
+            continue;
+        if (auto* group = dynamic_cast<WidgetRadioGroup*>(widget)) {
+            for (WidgetCheckBox* option : group->options)
+                if (option && option->isMouseOver())
+                    return true;
+        } else if ((dynamic_cast<WidgetCheckBox*>(widget) || dynamic_cast<WidgetButton*>(widget)) &&
+                   widget->isMouseOver()) {
+            return true;
+        }
+        if (overControl(widget->children))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -141,14 +164,36 @@ WidgetWindow::WidgetWindow()
 
 void WidgetWindow::draw()
 {
-    if (isDown()) {
-        const WindowSystem* ws = WindowSystem::get();
+    // At a few frames a second, a move and a press often arrive in the same
+    // frame: the travel up to the press is not part of the drag, or a quick
+    // move-and-click would throw the window across the screen.
+    const WindowSystem* ws = WindowSystem::get();
+    if (!ws->buttons[0] || !visible || ws->pointerCaptured) {
+        drag_ = Drag::None;
+    } else if (drag_ == Drag::ByArea || (drag_ == Drag::ByControl && isMouseOver())) {
         x += ws->pointerX - ws->prevPointerX;
         y += ws->pointerY - ws->prevPointerY;
+        keepGrabbable(ws->width, ws->height);
+    } else if (drag_ == Drag::None && wasPressed()) {
+        drag_ = overControl(children) ? Drag::ByControl : Drag::ByArea;
     }
     if (visible)
         drawSkinQuad(GUISystem::get()->windowTexture, getX(), getY(), width, height);
     drawChildren();
+}
+
+void WidgetWindow::keepGrabbable(int clientWidth, int clientHeight)
+{
+    const int keepX = std::min(kDragKeepVisible, std::min(width, clientWidth));
+    const int keepY = std::min(kDragKeepVisible, std::min(height, clientHeight));
+    // Relative to the parent, which a nested window may have.
+    const int originX = getX() - x, originY = getY() - y;
+    const int absX = std::clamp(getX(), keepX - width, clientWidth - keepX);
+    // The top row holds the title: it stays inside unless the window is
+    // taller than the client area, where its bottom must be reachable.
+    const int absY = std::clamp(getY(), std::min(0, clientHeight - height), clientHeight - keepY);
+    x = absX - originX;
+    y = absY - originY;
 }
 
 WidgetButton::WidgetButton(const std::string& buttonText) : text(buttonText)

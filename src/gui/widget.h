@@ -58,9 +58,24 @@ class WidgetWindow : public Widget {
 public:
     // 400 x 300 at (0, 0), hidden.
     WidgetWindow();
-    // Dragged while the left button is held over it, children included.
+    // Dragged by a press on it, children included: the press itself never
+    // moves it, only the pointer's travel after the press does. Pressed on
+    // its own area (a label counts as area), it follows the pointer
+    // wherever it goes; pressed on a button or box, it follows only while
+    // the pointer stays over it, so that a press can still be taken back by
+    // leaving. A drag keeps at least kDragKeepVisible pixels of it, its top
+    // row included, inside the client area, so that it can be grabbed again.
     // Children are drawn even while it is hidden, so that they hide too.
     void draw() override;
+
+    static constexpr int kDragKeepVisible = 48;
+
+private:
+    enum class Drag { None, ByArea, ByControl };
+
+    void keepGrabbable(int clientWidth, int clientHeight);
+
+    Drag drag_ = Drag::None;
 };
 
 class WidgetButton : public Widget {
