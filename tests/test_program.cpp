@@ -71,6 +71,9 @@ TEST(ErrorBox, WithTheEngineWindowOpen)
     const QELTest::ProcessResult result = child.wait(20);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1) << result.output;
+    // The audio device is closed on the way out too: OpenAL's complaint
+    // about an open one used to follow every error on standard error.
+    EXPECT_EQ(result.output.find("device not closed"), std::string::npos) << result.output;
     const auto lines = QELTest::readLines(dir.path() + "/" + kLogFileName);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Demo::setup() error: failure with the window open");

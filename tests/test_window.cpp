@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -148,7 +151,9 @@ TEST(WindowCreation, PixelFormatFollowsTheSettings)
     EXPECT_EQ(win32::SetPixelFormat(WindowSystem::get()->deviceContext, format, &pfd), win32::FALSE);
 }
 
-TEST(WindowCreation, ClosingTheWindowEndsTheProgramWithCodeZero)
+// Closing the window used to end the process on the spot: no shut-down
+// block in the log, and OpenAL complaining about the device left open.
+TEST(WindowCreation, ClosingTheWindowShutsDownInOrderWithCodeZero)
 {
     QEL_REQUIRE_DISPLAY();
     QELTest::TempDir dir;
@@ -164,6 +169,102 @@ TEST(WindowCreation, ClosingTheWindowEndsTheProgramWithCodeZero)
     const QELTest::ProcessResult result = qel.wait(60);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output.find("device not closed"), std::string::npos) << result.output;
+    const auto log = QELTest::readLines(dir.path() + "/" + kLogFileName);
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+              (std::vector<std::string>{"Engine::destroy()", "{", "}", ""}))
+        << "the shut-down block closes the log";
+}
+
+namespace {
+// Sends the window a close request and runs the loop, which must end after
+// the frame that saw it (at most 200 frames, in case it never does).
+void closeAndRun()
+{
+    Engine* engine = Engine::get();
+    const unsigned long window = QELTest::waitForWindow("QEL engine", getpid());
+    ASSERT_NE(window, 0u);
+    QELTest::requestClose(window);
+    QELTest::settle();
+    static int frames;
+    frames = 0;
+    engine->updateCallback = [] {
+        if (++frames >= 200)
+            Engine::get()->running = false;
+    };
+    engine->updateEnabled = true;
+    engine->run();
+    EXPECT_EQ(frames, 1) << "the frame that saw the close still runs, and no other";
+    EXPECT_TRUE(engine->windowSystem->closeRequested);
+}
+} // namespace
+
+// The close request through the platform layer, in this process.
+TEST(WindowCreation, CloseRequestEndsTheLoopAfterItsFrame)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    QELTest::startEngine();
+    closeAndRun();
+}
+
+// With closeEndsProcess, as the engine once did: the process ends at once
+// with exit code 0 and nothing after the close runs.
+TEST(WindowCreation, CloseEndsTheProcessWhenAskedTo)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    EXPECT_EXIT(
+        {
+            QELTest::startEngine();
+            Engine::get()->windowSystem->closeEndsProcess = true;
+            logMessage("before the close");
+            closeAndRun();
+            logMessage("after the loop");
+        },
+        testing::ExitedWithCode(0), "");
+    const auto log = QELTest::readLines(kLogFileName);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "before the close");
+}
+
+// A display that goes away under the program: Xlib ends it with exit code
+// 1; the log used to just stop, with nothing naming what happened.
+TEST(WindowCreation, LostDisplayIsNamedInTheLog)
+{
+    QELTest::TempDir dir;
+    int number = 200 + getpid() % 500;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+           std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+    QELTest::Process server({"/usr/bin/Xvfb", display, "-screen", "0", "640x480x24", "-nolisten", "tcp"}, dir.path());
+    for (int i = 0; i < 200 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
+        usleep(50 * 1000);
+    ASSERT_TRUE(server.running()) << "Xvfb did not start on " << display;
+
+    dir.write("qel_conf.txt", QELTest::windowConfig(320, 240) + "light_shadowsize = 64\n");
+    dir.linkRepositoryData();
+    QELTest::Process qel({QEL_BINARY}, dir.path(), {"DISPLAY=" + display});
+    const std::string logPath = dir.path() + "/" + kLogFileName;
+    // The window and its context exist once the GL system has logged.
+    bool windowOpen = false;
+    for (int i = 0; i < 600 && !windowOpen && qel.running(); ++i) {
+        windowOpen = QELTest::readFile(logPath).find("GLSystem::create()") != std::string::npos;
+        usleep(50 * 1000);
+    }
+    ASSERT_TRUE(windowOpen) << "the program never got a window";
+    kill(server.pid(), SIGKILL);
+
+    const QELTest::ProcessResult result = qel.wait(30);
+    ASSERT_FALSE(result.timedOut) << "still running without its display";
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    const std::string message = "WindowSystem error: lost the display '" + display +
+                                "': its X server ended or the session was closed; the program ends";
+    EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+    const auto lines = QELTest::readLines(logPath);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), message), lines.end()) << QELTest::readFile(logPath);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <AL/al.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace QELEngine {
@@ -26,6 +27,14 @@ std::string alcErrorText(ALCdevice* device)
     const ALCchar* text = alcGetString(device, error);
     return text && *text ? text : "error " + std::to_string(error);
 }
+// An exit that skips the shut-down (a fatal error, a lost display) still
+// closes the device: OpenAL Soft complains on standard error about every
+// device left open, which would bury the error that ended the run.
+void releaseAtExit()
+{
+    if (g_alSystem)
+        g_alSystem->release();
+}
 } // namespace
 
 ALSystem* ALSystem::get()
@@ -43,6 +52,8 @@ ALSystem* ALSystem::create()
     if (g_alSystem)
         return g_alSystem;
     ALSystem* as = g_alSystem = new ALSystem();
+    static const bool releasedAtExit = std::atexit(releaseAtExit) == 0;
+    (void)releasedAtExit;
 
     const std::string failed = "ALSystem::create() error: error while creating";
     logMessage("ALSystem::create()");
@@ -83,13 +94,21 @@ ALSystem* ALSystem::create()
     return as;
 }
 
-ALSystem::~ALSystem()
+void ALSystem::release()
 {
+    if (!device)
+        return;
     alcMakeContextCurrent(nullptr);
     if (context)
         alcDestroyContext(context);
-    if (device)
-        alcCloseDevice(device);
+    alcCloseDevice(device);
+    context = nullptr;
+    device = nullptr;
+}
+
+ALSystem::~ALSystem()
+{
+    release();
     if (g_alSystem == this)
         g_alSystem = nullptr;
 }

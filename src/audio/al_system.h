@@ -21,7 +21,10 @@ public:
     // and checked, nothing is handed to OpenAL.
     static bool silent();
     // Releases the context and closes the device, which ends every sound,
-    // buffer and source.
+    // buffer and source; the system is silent afterwards. Also done at exit
+    // for a system that was never destroyed.
+    void release();
+    // Releases as above.
     ~ALSystem();
 
     ALCcontext* context = nullptr;

@@ -129,6 +129,10 @@ Engine* Engine::create()
 void Engine::frame()
 {
     windowSystem->update();
+    // A closed window ends the run like the application's own exit: this
+    // frame still finishes, then the loop ends and the engine is destroyed.
+    if (windowSystem->closeRequested)
+        running = false;
     physSystem->update(static_cast<float>(windowSystem->frameTime));
     if (updateEnabled && updateCallback)
         updateCallback();

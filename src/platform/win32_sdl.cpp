@@ -8,6 +8,7 @@
 // window procedure, as on Win32.
 #include "platform/win32.h"
 #include "platform/message_box.h"
+#include "platform/display_lost.h"
 #include "platform/pointer_warp.h"
 
 #include <SDL2/SDL.h>
@@ -145,6 +146,7 @@ bool ensureVideo()
     // No character messages are made, so no text input either: it would
     // run the input method and character conversion for every key.
     SDL_StopTextInput();
+    watchForLostDisplay();
     g_platform.videoReady = true;
     return true;
 }

@@ -211,7 +211,10 @@ LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_CLOSE:
-        std::exit(0); // closing the window ends the run at once, without shut-down
+        if (ws->closeEndsProcess)
+            std::exit(0);
+        ws->closeRequested = true;
+        return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
         if (wParam < WindowSystem::kKeyCount)

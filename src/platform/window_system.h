@@ -61,12 +61,21 @@ public:
     bool keys[kKeyCount] = {}; // by virtual-key code
     bool prevKeys[kKeyCount] = {};
 
+    // Set when the window is asked to close (its close box, Alt+F4, the
+    // window manager): Engine::run then ends the loop after the frame, and
+    // the program shuts down in order, as through its own exit.
+    bool closeRequested = false;
+    // True ends the process at once with exit code 0 when the window is
+    // closed, with no shut-down at all: nothing is destroyed, the log ends
+    // where it is. For programs that rely on the close being final.
+    bool closeEndsProcess = false;
+
 private:
     WindowSystem() = default;
 };
 
-// The window procedure: records sizes, keys, buttons and pointer moves into
-// the WindowSystem; closing the window ends the process with exit code 0.
+// The window procedure: records sizes, keys, buttons, pointer moves and a
+// request to close into the WindowSystem.
 win32::LRESULT windowProc(win32::HWND window, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
 
 } // namespace QELEngine
