@@ -214,7 +214,7 @@ TEST(ALSoundDeathTest, BadFilesAreFatalAndNamed)
         {"data/sounds/upper.OGG", "ALSound::create\\(\\) error: sound file data/sounds/upper.OGG is not a OGG file"},
         {"ogg", "ALSound::create\\(\\) error: sound file ogg is not a OGG file"},
         {"data/sounds/missing.ogg", "ALSound::create\\(\\) error: sound file data/sounds/missing.ogg not found"},
-        {"data/sounds/folder.ogg", "ALSound::create\\(\\) error: sound file data/sounds/folder.ogg not found"},
+        {"data/sounds/folder.ogg", "ALSound::create\\(\\) error: sound file data/sounds/folder.ogg is a directory, not a file"},
         {"data/sounds/text.ogg", "ALSound::create\\(\\) error: sound file data/sounds/text.ogg is not a valid OGG file"},
         {"data/sounds/three.ogg", "ALSound::create\\(\\) error: sound file data/sounds/three.ogg could not be loaded"},
     };

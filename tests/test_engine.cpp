@@ -195,6 +195,16 @@ TEST(EngineStartup, WindowSettingsThatCannotWorkAreFatalAndNamed)
         {size + "window_bpp = true\n", "'qel_conf.txt': 'window_bpp' is 'true', " + bitsRange},
         {size + "window_bpp = 32\nwindow_zdepth = -1\n", "'qel_conf.txt': 'window_zdepth' is '-1', " + bitsRange},
         {size + "window_zdepth = 24bits\n", "'qel_conf.txt': 'window_zdepth' is '24bits', " + bitsRange},
+        // A value is quoted with its control bytes spelled out (a NUL used
+        // to cut the message short), and cut when long (5 MB of it used to
+        // fill the box, the log and the terminal).
+        {std::string("window_width = 10\0" "20\nwindow_height = 240\n", 41),
+         "'qel_conf.txt': 'window_width' is '10\\x0020', " + widthRange, true},
+        {"window_width = " + std::string(5000000, '7') + "\nwindow_height = 240\n",
+         "'qel_conf.txt': 'window_width' is '" + std::string(120, '7') + "...', " + widthRange, true},
+        // A UTF-8 byte-order mark before the first key, as Windows editors write.
+        {"\xEF\xBB\xBFwindow_width = 10x\nwindow_height = 240\n",
+         "'qel_conf.txt': 'window_width' is '10x', " + widthRange, true},
     };
     for (const Case& c : cases) {
         QELTest::TempDir dir;

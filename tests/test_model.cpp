@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <string>
 
@@ -234,6 +236,9 @@ TEST_F(ModelTest, MissingFileIsFatal)
 {
     EXPECT_EXIT(Model("data/meshes/nothing.qmdl"), testing::ExitedWithCode(1),
                 "Model::Model\\(\\) error: object file 'data/meshes/nothing.qmdl' not found");
+    std::filesystem::create_directories("data/meshes/folder.qmdl");
+    EXPECT_EXIT(Model("data/meshes/folder.qmdl"), testing::ExitedWithCode(1),
+                "Model::Model\\(\\) error: object file 'data/meshes/folder.qmdl' is a directory, not a file");
 }
 
 TEST_F(ModelTest, DrawSubsetDrawsAndLeavesClientStateClean)

@@ -100,7 +100,7 @@ TEST_F(ObjectTest, BadMaterialListsAreFatalAndNameTheFile)
             object.setMaterialList("no_material.qmtrlst");
         },
         testing::ExitedWithCode(1),
-        "ObjectMesh::setMaterialList\\(\\) error: material list file 'no_material.qmtrlst' line 2 names no "
+        "ObjectMesh::setMaterialList\\(\\) error: material list file 'data/meshes/no_material.qmtrlst' line 2 names no "
         "material for subset 'box_top'");
     EXPECT_EXIT(
         {
@@ -108,7 +108,36 @@ TEST_F(ObjectTest, BadMaterialListsAreFatalAndNameTheFile)
             object.setMaterialList("missing.qmtrlst");
         },
         testing::ExitedWithCode(1),
-        "ObjectMesh::setMaterialList\\(\\) error: material list file 'missing.qmtrlst' not found");
+        "ObjectMesh::setMaterialList\\(\\) error: material list file 'data/meshes/missing.qmtrlst' not found");
+    // Named for what it is, wherever the name leads.
+    dir.write("data/meshes/folder.qmtrlst/inside", "");
+    EXPECT_EXIT(
+        {
+            ObjectMesh object("two.qmdl");
+            object.setMaterialList("folder.qmtrlst");
+        },
+        testing::ExitedWithCode(1),
+        "ObjectMesh::setMaterialList\\(\\) error: material list file 'data/meshes/folder.qmtrlst' is a "
+        "directory, not a file");
+    // Random bytes: names with control bytes are spelled out, never written
+    // raw into the box, the log and the terminal.
+    dir.write("data/meshes/noise.qmtrlst", "\x01\x1b[2J = \x02\x7f.qmtr\n");
+    {
+        ObjectMesh object("two.qmdl");
+        EXPECT_EQ(QELTest::fatalErrorOf([&] { object.setMaterialList("noise.qmtrlst"); }),
+                  "Material::Material() error: material file 'data/materials/\\x02\\x7F.qmtr' not found");
+        const std::string log = QELTest::readFile("qel_log.txt");
+        EXPECT_NE(log.find("the model has no subset '\\x01\\x1B[2J'; subset 0 gets '\\x02\\x7F.qmtr'"),
+                  std::string::npos)
+            << log;
+    }
+    dir.write("data/meshes/noise2.qmtrlst", "\x03\x04\n");
+    {
+        ObjectMesh object("two.qmdl");
+        EXPECT_EQ(QELTest::fatalErrorOf([&] { object.setMaterialList("noise2.qmtrlst"); }),
+                  "ObjectMesh::setMaterialList() error: material list file 'data/meshes/noise2.qmtrlst' line 1 "
+                  "names no material for subset '\\x03\\x04'");
+    }
     dir.write("data/meshes/nulbyte.qmtrlst", std::string("floor = a.qmtr\n* = a.qmtr\0tail\n", 31));
     EXPECT_EXIT(
         {
@@ -116,7 +145,7 @@ TEST_F(ObjectTest, BadMaterialListsAreFatalAndNameTheFile)
             object.setMaterialList("nulbyte.qmtrlst");
         },
         testing::ExitedWithCode(1),
-        "ObjectMesh::setMaterialList\\(\\) error: material list file 'nulbyte.qmtrlst' line 2 holds a NUL byte");
+        "ObjectMesh::setMaterialList\\(\\) error: material list file 'data/meshes/nulbyte.qmtrlst' line 2 holds a NUL byte");
     EXPECT_EXIT(ObjectMesh("missing.qmdl"), testing::ExitedWithCode(1),
                 "Model::Model\\(\\) error: object file 'data/meshes/missing.qmdl' not found");
 }
@@ -129,7 +158,7 @@ TEST_F(ObjectTest, MaterialListWithoutAssignmentIsFatal)
         dir.write("data/meshes/empty.qmtrlst", text);
         ObjectMesh object("two.qmdl");
         EXPECT_EQ(QELTest::fatalErrorOf([&] { object.setMaterialList("empty.qmtrlst"); }),
-                  "ObjectMesh::setMaterialList() error: material list file 'empty.qmtrlst' holds no assignment");
+                  "ObjectMesh::setMaterialList() error: material list file 'data/meshes/empty.qmtrlst' holds no assignment");
         EXPECT_EQ(object.getSubsetMaterial(0), nullptr);
     }
 }
@@ -148,9 +177,9 @@ TEST_F(ObjectTest, MaterialListLineNamingNoSubsetIsLogged)
         if (line.find("warning") != std::string::npos)
             warnings.push_back(line);
     const std::vector<std::string> expected = {
-        "ObjectMesh::setMaterialList() warning: material list file 'typo.qmtrlst' line 4: the model has no subset "
+        "ObjectMesh::setMaterialList() warning: material list file 'data/meshes/typo.qmtrlst' line 4: the model has no subset "
         "'flor'; subset 0 gets 'b.qmtr'",
-        "ObjectMesh::setMaterialList() warning: material list file 'typo.qmtrlst' line 6: the model has no subset "
+        "ObjectMesh::setMaterialList() warning: material list file 'data/meshes/typo.qmtrlst' line 6: the model has no subset "
         "'BOX_TOP'; subset 0 gets 'b.qmtr'",
     };
     EXPECT_EQ(warnings, expected);

@@ -79,6 +79,26 @@ TEST(TextHelpers, Extensions)
         EXPECT_EQ(getExtension(c.name), c.extension) << "'" << c.name << "'";
 }
 
+TEST(TextHelpers, QuoteForMessage)
+{
+    struct Case {
+        std::string text;
+        std::size_t maxLength;
+        std::string quoted;
+    } cases[] = {
+        {"plain words", 120, "'plain words'"},
+        {"", 120, "''"},
+        {std::string("10\0" "20", 5), 120, "'10\\x0020'"},
+        {"a\tb\r\n\x1b\x7f", 120, "'a\\tb\\x0D\\x0A\\x1B\\x7F'"},
+        {"caf\xC3\xA9", 120, "'caf\xC3\xA9'"}, // bytes above 127 stay as they are
+        {"abcdef", 6, "'abcdef'"},
+        {"abcdefg", 6, "'abcdef...'"},
+        {std::string(5000000, '7'), 120, "'" + std::string(120, '7') + "...'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(quoteForMessage(c.text, c.maxLength), c.quoted) << c.quoted;
+}
+
 TEST(TextHelpers, ReadLine)
 {
     QELTest::TempDir dir;
@@ -176,10 +196,51 @@ TEST(Config, MissingFileIsFatal)
     QELTest::TempDir dir;
     EXPECT_EXIT(Config::create("qel_conf.txt"), testing::ExitedWithCode(1),
                 "Config::create\\(\\) error: config file 'qel_conf.txt' not found");
-    // A directory of that name is no configuration file either.
+    // A directory of that name is no configuration file either, and is
+    // named for what it is.
     dir.write("qel_conf.txt/inside", "");
     EXPECT_EXIT(Config::create("qel_conf.txt"), testing::ExitedWithCode(1),
-                "Config::create\\(\\) error: config file 'qel_conf.txt' not found");
+                "Config::create\\(\\) error: config file 'qel_conf.txt' is a directory, not a file");
+}
+
+// Windows editors save "UTF-8 with BOM", whose mark became part of the first
+// key; UTF-16 cannot be read at all and is named.
+TEST(Config, ByteOrderMarksAndUtf16)
+{
+    QELTest::TempDir dir;
+    const std::string utf16le("\xFF\xFEw\0i\0d\0t\0h\0", 12);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string encoding; // "" when readable
+        std::string firstKey;  // then the first key read
+    } cases[] = {
+        {"ASCII", "window_width = 5\n", "", "window_width"},
+        {"UTF-8 with BOM", "\xEF\xBB\xBFwindow_width = 5\n", "", "window_width"},
+        {"UTF-8 without BOM, a non-ASCII key first", "\xC3\xA9t\xC3\xA9 = 5\n", "", "\xC3\xA9t\xC3\xA9"},
+        {"UTF-16 little-endian", utf16le, "UTF-16 (little-endian)", ""},
+        {"UTF-16 big-endian", std::string("\xFE\xFF\0w\0i\0d\0t\0h", 12), "UTF-16 (big-endian)", ""},
+        {"UTF-16 little-endian without its mark", utf16le.substr(2), "UTF-16 (little-endian)", ""},
+        {"UTF-16 big-endian without its mark", std::string("\0w\0i\0d", 6), "UTF-16 (big-endian)", ""},
+        {"only a BOM", "\xEF\xBB\xBF", "", ""},
+        {"empty", "", "", ""},
+        {"one byte", "x", "", ""},
+    };
+    for (const Case& c : cases) {
+        dir.write("settings.txt", c.bytes);
+        FILE* file = std::fopen("settings.txt", "rb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(Config::skipByteOrderMark(file), c.encoding) << c.name;
+        if (c.encoding.empty()) {
+            const std::vector<ConfigEntry> entries = Config::readEntries(file);
+            EXPECT_EQ(entries.empty() ? "" : entries[0].key, c.firstKey) << c.name;
+        }
+        std::fclose(file);
+    }
+    dir.write("qel_conf.txt", utf16le);
+    EXPECT_EXIT(Config::create("qel_conf.txt"), testing::ExitedWithCode(1),
+                "Config::create\\(\\) error: config file 'qel_conf.txt' is saved as UTF-16 \\(little-endian\\); "
+                "save it as UTF-8 or ASCII");
 }
 
 #ifndef _WIN32 // Not on Windows: FIFOs, symbolic links and /dev are POSIX.
@@ -190,26 +251,31 @@ TEST(ContentFiles, OnlyRegularFilesOpen)
     dir.write("folder/inside", "");
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
     ASSERT_EQ(symlink("file.txt", "link.txt"), 0);
+    const std::string special = "is not a regular file (a device, a FIFO or a socket)";
     struct Case {
         std::string path;
         bool opens;
+        std::string why; // what the messages say of it
     } cases[] = {
-        {"file.txt", true},
-        {std::string("file.txt\0.png", 13), false}, // not "file.txt" under another name
-        {"link.txt", true}, // a link to a file is that file
-        {"missing.txt", false},
-        {"folder", false},
-        {"", false},
+        {"file.txt", true, ""},
+        {std::string("file.txt\0.png", 13), false, "not found (its name holds a NUL byte)"}, // not "file.txt" under another name
+        {"link.txt", true, ""}, // a link to a file is that file
+        {"missing.txt", false, "not found"},
+        {"file.txt/below", false, "not found"},
+        {"folder", false, "is a directory, not a file"},
+        {"folder/", false, "is a directory, not a file"},
+        {"", false, "not found"},
         // Neither may hang a reader: the device never ends, the FIFO would
         // block the open until a writer came.
-        {"/dev/zero", false},
-        {"fifo", false},
+        {"/dev/zero", false, special},
+        {"fifo", false, special},
     };
     for (const Case& c : cases) {
         FILE* file = openForReading(c.path);
         EXPECT_EQ(file != nullptr, c.opens) << "'" << c.path.c_str() << "'";
         if (file)
             std::fclose(file);
+        EXPECT_EQ(whyUnreadable(c.path), c.why) << "'" << c.path.c_str() << "'";
     }
 }
 #endif

@@ -30,7 +30,7 @@ ALSound* ALSound::create(const std::string& path)
         fatalError(prefix + " is not a OGG file");
     FILE* file = openForReading(path, "rb");
     if (!file)
-        fatalError(prefix + " not found");
+        fatalError(prefix + " " + whyUnreadable(path));
 
     OggVorbis_File stream;
     if (ov_open(file, &stream, nullptr, 0) < 0) {

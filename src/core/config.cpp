@@ -31,30 +31,31 @@ bool looksLikeComment(const std::string& line)
     return first != std::string::npos && line[first] == '#';
 }
 
-// The line as it can stand in a one-line log message: control characters
-// spelled out (a tab is often why a line has too few words), and cut short.
 std::string quoted(const std::string& line)
 {
-    std::string text;
-    for (const char ch : line) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (text.size() >= kMaxQuotedLength) {
-            text += "...";
-            break;
-        }
-        if (c == '\t') {
-            text += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            text += escaped;
-        } else {
-            text += ch;
-        }
-    }
-    return "'" + text + "'";
+    return quoteForMessage(line, kMaxQuotedLength);
 }
 } // namespace
+
+std::string Config::skipByteOrderMark(FILE* file)
+{
+    unsigned char head[3] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    // Windows editors write "UTF-8 with BOM": the mark would become part of
+    // the first key.
+    if (got == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
+        return "";
+    std::rewind(file);
+    if (got < 2)
+        return "";
+    // UTF-16 puts a NUL beside every ASCII character; with or without its
+    // mark it reads as lines of one-letter words.
+    if ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] != 0 && head[1] == 0))
+        return "UTF-16 (little-endian)";
+    if ((head[0] == 0xFE && head[1] == 0xFF) || (head[0] == 0 && head[1] != 0))
+        return "UTF-16 (big-endian)";
+    return "";
+}
 
 Config* Config::create(const std::string& fileName)
 {
@@ -62,9 +63,13 @@ Config* Config::create(const std::string& fileName)
         return g_config;
     g_config = new Config();
 
-    const FilePtr file(openForReading(fileName));
+    const FilePtr file(openForReading(fileName, "rb"));
     if (!file)
-        fatalError("Config::create() error: config file '" + fileName + "' not found");
+        fatalError("Config::create() error: config file '" + fileName + "' " + whyUnreadable(fileName));
+    const std::string encoding = skipByteOrderMark(file.get());
+    if (!encoding.empty())
+        fatalError("Config::create() error: config file '" + fileName + "' is saved as " + encoding +
+                   "; save it as UTF-8 or ASCII");
     g_config->entries_ = readEntries(file.get(), &g_config->skipped_);
     const std::vector<SkippedLine>& skipped = g_config->skipped_;
     for (std::size_t i = 0; i < skipped.size() && i < kMaxSkipWarnings; ++i)

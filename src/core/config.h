@@ -33,6 +33,11 @@ public:
     // skipped; the skipped lines that look like settings go to `skipped`
     // when it is given (create logs a warning for each).
     static std::vector<ConfigEntry> readEntries(FILE* file, std::vector<SkippedLine>* skipped = nullptr);
+    // At the start of a stream opened in binary mode: steps over a UTF-8
+    // byte-order mark, and names the encoding of a UTF-16 file, which
+    // cannot be read ("UTF-16 (little-endian)"); "" for anything else,
+    // with the stream back at its start.
+    static std::string skipByteOrderMark(FILE* file);
 
     // The value of the first entry whose key matches, as written; null when
     // no entry matches.

@@ -52,8 +52,8 @@ int readWholeNumberSetting(const Config& config, const char* key, int min, int m
     }
     long long value = 0;
     if (!parseWholeNumber(*text, value) || value < min || value > max)
-        fatalError(std::string("Engine::create() error: '") + kConfigFileName + "': '" + key + "' is '" + *text +
-                   "', expected " + range);
+        fatalError(std::string("Engine::create() error: '") + kConfigFileName + "': '" + key + "' is " + quoteForMessage(*text) +
+                   ", expected " + range);
     return static_cast<int>(value);
 }
 

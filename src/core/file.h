@@ -14,6 +14,12 @@ namespace QELEngine {
 // A path holding a NUL byte opens nothing either.
 FILE* openForReading(const std::string& path, const char* mode = "r");
 
+// Why openForReading gives null for `path`, worded to follow the quoted
+// name in a message: "not found", "is a directory, not a file", "is not a
+// regular file (a device, a FIFO or a socket)", "cannot be read: " and the
+// system's reason. "" when the file can be opened.
+std::string whyUnreadable(const std::string& path);
+
 // Owns an open stream: readers that can end in a fatal error hold their
 // file in one, so a handler that throws (log.h) does not leave it open.
 struct FileCloser {

@@ -108,4 +108,28 @@ bool parseWholeNumber(const std::string& text, long long& value)
     return true;
 }
 
+std::string quoteForMessage(const std::string& text, std::size_t maxLength)
+{
+    std::string quoted = "'";
+    std::size_t shown = 0;
+    for (const char ch : text) {
+        if (shown == maxLength) {
+            quoted += "...";
+            break;
+        }
+        ++shown;
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\t') {
+            quoted += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            quoted += escaped;
+        } else {
+            quoted += ch;
+        }
+    }
+    return quoted + "'";
+}
+
 } // namespace QELEngine

@@ -29,4 +29,12 @@ std::string intToString(int value);
 // anything else, "12px" and "" included. Saturates far outside int.
 bool parseWholeNumber(const std::string& text, long long& value);
 
+// `text` in single quotes, fit for a one-line message: control bytes spelled
+// out ("\t", "\x00"), and cut after `maxLength` characters with "...". A
+// name or value read from a broken file then neither cuts the message at a
+// NUL byte nor fills the terminal, the log and the error box.
+std::string quoteForMessage(const std::string& text, std::size_t maxLength = 120);
+// For file names, which may be long and are still worth showing whole.
+constexpr std::size_t kMaxQuotedPath = 1024;
+
 } // namespace QELEngine

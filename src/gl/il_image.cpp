@@ -97,7 +97,7 @@ ILImage* ILImage::create2d(const std::string& path)
 {
     FILE* file = openForReading(path, "rb");
     if (!file)
-        fatalError("ILImage::create2d() error: image file '" + path + "' not found");
+        fatalError("ILImage::create2d() error: image file '" + path + "' " + whyUnreadable(path));
 
     std::string error;
     std::vector<unsigned char> bytes;

@@ -76,8 +76,10 @@ void GLShader::build(const std::string& fileName, const std::string& prelude)
     std::vector<ShaderSection> sections;
     {
         const FilePtr file(openForReading(fileName, "rt"));
-        if (!file)
-            fatalError(errorStart + " was not found");
+        if (!file) {
+            const std::string why = whyUnreadable(fileName);
+            fatalError(errorStart + (why == "not found" ? " was not found" : " " + why));
+        }
         sections = readShaderSections(file.get());
     }
     // Without a section the driver links an empty program (or refuses it

@@ -217,7 +217,8 @@ Material::Material(const std::string& name)
     // in a fatal error while the file is open.
     const FilePtr file(openForReading(path, "r"));
     if (!file)
-        fatalError("Material::Material() error: material file '" + path + "' not found");
+        fatalError("Material::Material() error: material file " + quoteForMessage(path, kMaxQuotedPath) + " " +
+                   whyUnreadable(path));
     read(file.get(), path);
 }
 

@@ -147,7 +147,7 @@ bool Model::read(const std::string& fileName)
     {
         const FilePtr file(openForReading(fileName, "r"));
         if (!file)
-            fatalError("Model::Model() error: object file '" + fileName + "' not found");
+            fatalError("Model::Model() error: object file '" + fileName + "' " + whyUnreadable(fileName));
         text = readWholeFile(file.get());
     }
     readText(fileName, std::move(text));

@@ -34,7 +34,8 @@ std::vector<MaterialAssignment> readMaterialList(FILE* file, const std::string& 
         MaterialAssignment assignment{getWord(line, 1), getWord(line, 3), lineNumber};
         if (assignment.material.empty())
             fatalError("ObjectMesh::setMaterialList() error: material list file '" + fileName + "' line " +
-                       intToString(lineNumber) + " names no material for subset '" + assignment.subset + "'");
+                       intToString(lineNumber) + " names no material for subset " +
+                       quoteForMessage(assignment.subset));
         list.push_back(std::move(assignment));
     }
     // An empty list leaves the whole model without materials: nothing of it
@@ -67,18 +68,20 @@ void ObjectMesh::setMaterial(const std::string& materialName, const std::string&
 
 void ObjectMesh::setMaterialList(const std::string& fileName)
 {
-    FilePtr file(openForReading("data/meshes/" + fileName, "r"));
+    const std::string path = "data/meshes/" + fileName;
+    FilePtr file(openForReading(path, "r"));
     if (!file)
-        fatalError("ObjectMesh::setMaterialList() error: material list file '" + fileName + "' not found");
-    const std::vector<MaterialAssignment> list = readMaterialList(file.get(), fileName);
+        fatalError("ObjectMesh::setMaterialList() error: material list file '" + path + "' " + whyUnreadable(path));
+    const std::vector<MaterialAssignment> list = readMaterialList(file.get(), path);
     file.reset();
     for (const MaterialAssignment& assignment : list) {
         // Subset 0 still gets the material, as setMaterial does for any
         // unknown name; a list is written by hand, so its typos are worth a line.
         if (assignment.subset != "*" && !hasSubset(assignment.subset))
-            logMessage("ObjectMesh::setMaterialList() warning: material list file '" + fileName + "' line " +
-                       intToString(assignment.line) + ": the model has no subset '" + assignment.subset +
-                       "'; subset 0 gets '" + assignment.material + "'");
+            logMessage("ObjectMesh::setMaterialList() warning: material list file '" + path + "' line " +
+                       intToString(assignment.line) + ": the model has no subset " +
+                       quoteForMessage(assignment.subset) + "; subset 0 gets " +
+                       quoteForMessage(assignment.material));
         setMaterial(assignment.material, assignment.subset);
     }
 }
