@@ -493,13 +493,21 @@ TEST(ImportErrors, UnusableInputAndOptions)
     dir.write("lines.obj", "v 0 0 0\nv 1 0 0\nl 1 2\n");
     dir.write("cut.gltf", R"({"asset": {"version": "2.0"}, "meshes": [)");
     fs::create_directory("folder.obj");
+    const std::string triangle = "f 1 2 3\n";
+    dir.write("huge.obj", "v 0 0 0\nv 1e30 0 0\nv 0 1 0\n" + triangle);
+    dir.write("nan.obj", "v 0 0 0\nv 1 0 0\nv 0 nan 0\n" + triangle);
+    dir.write("big.obj", "v 0 0 0\nv 1 0 0\nv 0 0 20000\n" + triangle);
+    const std::string limit = ", and a model's numbers must be finite and no larger than 1e6 either way";
     struct Case {
         std::vector<std::string> args;
         int exitCode;
         std::string message;
     } cases[] = {
-        {{"absent.obj"}, 1, "qel-import: error: 'absent.obj': cannot be read"},
-        {{"folder.obj"}, 1, "qel-import: error: 'folder.obj': cannot be read"},
+        {{"absent.obj"}, 1, "qel-import: error: 'absent.obj': not found"},
+        {{"folder.obj"}, 1, "qel-import: error: 'folder.obj': is a directory, not a file"},
+        {{"huge.obj"}, 1, "qel-import: error: 'huge.obj': mesh 'defaultobject' vertex 1: position x is 1e+30" + limit},
+        {{"nan.obj"}, 1, "qel-import: error: 'nan.obj': mesh 'defaultobject' vertex 2: position y is nan" + limit},
+        {{"--scale", "100", "big.obj"}, 1, "vertex 2: position z is 2e+06 after --scale" + limit},
         {{"empty.obj"}, 1, "qel-import: error: 'empty.obj': is empty"},
         {{"noise.xyz"}, 1, "qel-import: error: 'noise.xyz': not a model that can be read"},
         {{"points.obj"}, 1, "qel-import: error: 'points.obj': "},

@@ -223,6 +223,20 @@ TEST_F(ModelTest, MalformedFilesAreFatal)
         {"hexadecimal index too large", oneSubset(v3, 3, "0x3 1 2\n", 1), "index 3 is not below"},
         {"octal index too large", oneSubset(v3, 3, "010 1 2\n", 1), "index 8 is not below"},
         {"huge index", oneSubset(v3, 3, "0 1 99999999999\n", 1), "index 99999999999 is not below"},
+        // Numbers that load, and then the bounds, tangents and physics turn
+        // into bodies that vanish from the scene.
+        {"not a number", oneSubset("0 nan 0 0 0 0 0 0\n", 1, "", 0),
+         "line 5: vertex 0 of subset 's': 'nan' is not a finite number"},
+        {"infinite", oneSubset(v3 + "0 0 -inf 0 0 0 0 0\n", 4, "", 0),
+         "line 8: vertex 3 of subset 's': '-inf' is not a finite number"},
+        {"beyond float", oneSubset("0 0 0 0 0 1e39 0 0\n", 1, "", 0),
+         "line 5: vertex 0 of subset 's': '1e39' is not a finite number"},
+        {"huge position", oneSubset("1e30 0 0 0 0 0 0 0\n", 1, "", 0),
+         "line 5: vertex 0 of subset 's': '1e30' is beyond 1e6 either way, the largest number a model may hold"},
+        {"huge negative texture coordinate", oneSubset("0 0 0 0 0 0 0 -1000001\n", 1, "", 0),
+         "line 5: vertex 0 of subset 's': '-1000001' is beyond 1e6"},
+        {"hexadecimal infinity", oneSubset("0x1p200 0 0 0 0 0 0 0\n", 1, "", 0),
+         "'0x1p200' is not a finite number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,6 +244,18 @@ TEST_F(ModelTest, MalformedFilesAreFatal)
         EXPECT_EXIT(Model("bad.qmdl"), testing::ExitedWithCode(1),
                     std::string("^Model::Model\\(\\) error: object file 'bad.qmdl' .*") + c.message);
     }
+}
+
+TEST_F(ModelTest, ValuesUpToTheLimitLoad)
+{
+    dir.write("edge.qmdl", oneSubset("1e6 -1000000 0 0 0 1 999999.9 -1e6\n0 0 0 0 0 1 0 0\n1 1 0 0 0 1 0 0\n", 3,
+                                     "0 1 2\n", 1));
+    Model model("edge.qmdl");
+    ASSERT_EQ(model.subsets.size(), 1u);
+    EXPECT_EQ(model.subsets[0].vertices[0].position.x, 1e6f);
+    EXPECT_EQ(model.subsets[0].vertices[0].position.y, -1e6f);
+    EXPECT_EQ(model.subsets[0].vertices[0].texCoord.y, -1e6f);
+    EXPECT_EQ(model.max.x, 1e6f);
 }
 
 TEST_F(ModelTest, MissingFileIsFatal)

@@ -21,6 +21,8 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include "scene/model_limits.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -170,6 +172,27 @@ struct Subset {
     std::vector<unsigned int> indices; // three per triangle
 };
 
+// The engine refuses a model whose numbers are not finite or beyond
+// kMaxModelValue; said here, with the mesh and the vertex, instead of when
+// the engine loads what was written.
+void checkVertex(const Options& options, const aiMesh* mesh, unsigned int index, const Vertex& vertex)
+{
+    const float values[] = {vertex.position.x, vertex.position.y, vertex.position.z, vertex.normal.x,
+                            vertex.normal.y,   vertex.normal.z,   vertex.u,          vertex.v};
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        if (std::isfinite(values[i]) && std::fabs(values[i]) <= QELEngine::kMaxModelValue)
+            continue;
+        static const char* const kNames[] = {"position x", "position y", "position z", "normal x",
+                                             "normal y",   "normal z",   "texture u",  "texture v"};
+        char value[64];
+        std::snprintf(value, sizeof value, "%g", values[i]);
+        fail(options.input, "mesh '" + std::string(mesh->mName.C_Str()) + "' vertex " + std::to_string(index) + ": " +
+                                kNames[i] + " is " + value +
+                                (i < 3 && options.scale != 1 ? " after --scale" : "") +
+                                ", and a model's numbers must be finite and no larger than 1e6 either way");
+    }
+}
+
 // One subset per source material that has triangles, in the source's
 // material order; the meshes of one material are joined.
 std::vector<Subset> collectSubsets(const aiScene* scene, const Options& options)
@@ -197,6 +220,7 @@ std::vector<Subset> collectSubsets(const aiScene* scene, const Options& options)
                 const aiVector3D uv = mesh->HasTextureCoords(0) ? mesh->mTextureCoords[0][v] : aiVector3D(0, 0, 0);
                 vertex.u = uv.x;
                 vertex.v = uv.y;
+                checkVertex(options, mesh, v, vertex);
                 subset.vertices.push_back(vertex);
             }
             for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
@@ -496,8 +520,10 @@ int main(int argc, char** argv)
     const std::string& input = options.input;
 
     std::error_code error;
-    if (fs::is_directory(input, error) || !std::ifstream(input, std::ios::binary))
-        fail(input, "cannot be read");
+    if (fs::is_directory(input, error))
+        fail(input, "is a directory, not a file");
+    if (!std::ifstream(input, std::ios::binary))
+        fail(input, fs::exists(input, error) ? "cannot be read" : "not found");
     if (fs::file_size(input, error) == 0)
         fail(input, "is empty");
 

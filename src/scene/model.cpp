@@ -4,10 +4,12 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "math/geometry.h"
+#include "scene/model_limits.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -73,7 +75,9 @@ public:
         return value;
     }
 
-    // "%f".
+    // "%f", refused when not finite or beyond kMaxModelValue: such a value
+    // loads, and then the bounds, the tangents and the physics turn it into
+    // bodies that vanish from the scene.
     template <typename Describe>
     float real(Describe what)
     {
@@ -84,6 +88,12 @@ public:
         const float value = std::strtof(p_, &after);
         if (after == p_)
             fail("expected a number for " + what());
+        if (!std::isfinite(value) || std::fabs(value) > kMaxModelValue) {
+            const std::string text = quoteForMessage(std::string(p_, static_cast<size_t>(after - p_)));
+            fail(what() + ": " + text +
+                 (std::isfinite(value) ? " is beyond 1e6 either way, the largest number a model may hold"
+                                       : " is not a finite number"));
+        }
         p_ = after;
         return value;
     }
