@@ -61,8 +61,12 @@ TEST_F(ShaderTest, PreludeGoesInFrontOfBothSections)
     dir.write("s.glsl", std::string("// lines before the first header are ignored\n[GLSL_VERTEX_SHADER]\n") + kVertex +
                             "[GLSL_FRAGMENT_SHADER]\n" + kFragment);
     GLShader* shader = GLShader::create("s.glsl", "#define SPECULAR\n#define SM_SHADOWS\n");
-    EXPECT_EQ(QELTest::shaderSource(shader->vertexShader), std::string("#define SPECULAR\n#define SM_SHADOWS\n") + kVertex);
-    EXPECT_EQ(QELTest::shaderSource(shader->fragmentShader), "#define SPECULAR\n#define SM_SHADOWS\n" + atEnd(kFragment));
+    // Then a #line, so that the driver counts lines of the file (GLSL 1.10:
+    // "#line n" makes the next line n + 1).
+    EXPECT_EQ(QELTest::shaderSource(shader->vertexShader),
+              std::string("#define SPECULAR\n#define SM_SHADOWS\n#line 2\n") + kVertex);
+    EXPECT_EQ(QELTest::shaderSource(shader->fragmentShader),
+              "#define SPECULAR\n#define SM_SHADOWS\n#line 7\n" + atEnd(kFragment));
     EXPECT_EQ(linkStatus(shader->program), 1);
     shader->release();
 }
@@ -77,14 +81,14 @@ TEST_F(ShaderTest, SectionOrder)
         bool vertex, fragment;
         std::string fragmentSource;
     } cases[] = {
-        {"vertex then fragment", vs + fs, true, true, atEnd(kFragment)},
-        {"fragment only", fs, false, true, atEnd(kFragment)},
+        {"vertex then fragment", vs + fs, true, true, "#line 6\n" + atEnd(kFragment)},
+        {"fragment only", fs, false, true, "#line 1\n" + atEnd(kFragment)},
         {"vertex only", vs, true, false, ""},
         // The fragment section runs up to the vertex header and swallows it.
-        {"fragment then vertex", fs + vs, false, true, kFragment},
+        {"fragment then vertex", fs + vs, false, true, std::string("#line 1\n") + kFragment},
         // A header with a trailing blank is an ordinary line.
         {"vertex header with trailing blank", std::string("[GLSL_VERTEX_SHADER] \n") + kVertex + fs, false, true,
-         atEnd(kFragment)},
+         "#line 6\n" + atEnd(kFragment)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,20 +113,22 @@ TEST_F(ShaderTest, LaterSectionOfAKindReplacesAndDeletesTheEarlier)
     struct Case {
         const char* name;
         std::string content;
-        int objects; // shaders and program that stay
+        int objects;       // shaders and program that stay
+        int fragmentLine;  // the line of the file where the kept fragment starts
     } cases[] = {
         // The first fragment section swallows the vertex header after it.
-        {"fragment twice", fs + "[GLSL_VERTEX_SHADER]\n" + otherFs, 2},
+        {"fragment twice", fs + "[GLSL_VERTEX_SHADER]\n" + otherFs, 2, 8},
         // The line after the swallowed header is an ordinary line, so the
         // second vertex section needs a header of its own.
-        {"both twice", vs + fs + "[GLSL_VERTEX_SHADER]\n" + vs + otherFs, 3},
+        {"both twice", vs + fs + "[GLSL_VERTEX_SHADER]\n" + vs + otherFs, 3, 18},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dir.write("s.glsl", c.content);
         const GLhandleARB first = nextObjectName();
         GLShader* shader = GLShader::create("s.glsl", "");
-        EXPECT_EQ(QELTest::shaderSource(shader->fragmentShader), atEnd(kOtherFragment));
+        EXPECT_EQ(QELTest::shaderSource(shader->fragmentShader),
+                  "#line " + std::to_string(c.fragmentLine - 1) + "\n" + atEnd(kOtherFragment));
         GLhandleARB attached[4] = {};
         GLsizei count = 0;
         ext::glGetAttachedObjectsARB(shader->program, 4, &count, attached);
@@ -146,7 +152,7 @@ TEST_F(ShaderTest, RebuildKeepsTheRecord)
     dir.write("s.glsl", std::string("[GLSL_FRAGMENT_SHADER]\n") + kFragment);
     shader->rebuild("s.glsl", "#define SPECULAR\n");
     EXPECT_EQ(shader->vertexShader, 0u);
-    EXPECT_EQ(QELTest::shaderSource(shader->fragmentShader), "#define SPECULAR\n" + atEnd(kFragment));
+    EXPECT_EQ(QELTest::shaderSource(shader->fragmentShader), "#define SPECULAR\n#line 1\n" + atEnd(kFragment));
     EXPECT_EQ(linkStatus(shader->program), 1);
     // The old program is gone: binding it now is an error.
     ext::glUseProgramObjectARB(oldProgram);
@@ -215,6 +221,17 @@ TEST_F(ShaderTest, FatalErrors)
     dir.write("ok.glsl", std::string("[GLSL_VERTEX_SHADER]\n") + kVertex);
     EXPECT_EXIT(GLShader::create("ok.glsl", "#error prelude broken\n"), testing::ExitedWithCode(1),
                 "shader file 'ok.glsl' vs compiling error: .*prelude broken");
+
+    // The driver's messages name lines of the file, whatever the prelude
+    // holds and wherever the section starts (line 9 here, the fragment
+    // section's third line; Mesa writes "0:line(column)").
+    dir.write("lines.glsl", std::string("[GLSL_VERTEX_SHADER]\n") + kVertex +
+                                "[GLSL_FRAGMENT_SHADER]\nvoid main()\n{\n    gl_FragColor = undeclaredOnLine9;\n}\n");
+    EXPECT_EXIT(GLShader::create("lines.glsl", "#define SPECULAR\n#define SM_SHADOWS_PCF_3\n"),
+                testing::ExitedWithCode(1), "'lines.glsl' fs compiling error: 0:9\\(.*undeclaredOnLine9");
+    dir.write("vlines.glsl", "\n\n[GLSL_VERTEX_SHADER]\nvoid main()\n{\n    gl_Position = undeclaredOnLine6;\n}\n");
+    EXPECT_EXIT(GLShader::create("vlines.glsl", "#define SPECULAR\n"), testing::ExitedWithCode(1),
+                "'vlines.glsl' vs compiling error: 0:6\\(.*undeclaredOnLine6");
 
     dir.write("link.glsl", "[GLSL_VERTEX_SHADER]\nvarying vec4 v;\nvoid main() { v = vec4(1.0); gl_Position = "
                            "ftransform(); }\n[GLSL_FRAGMENT_SHADER]\nvarying vec3 v;\nvoid main() { gl_FragColor = "

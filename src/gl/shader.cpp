@@ -5,6 +5,7 @@
 #include "gl/shader_file.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace QELEngine {
@@ -95,7 +96,13 @@ void GLShader::build(const std::string& fileName, const std::string& prelude)
     std::string log;
     for (const ShaderSection& section : sections) {
         const bool vertex = section.kind == GL_VERTEX_SHADER_ARB;
-        const GLhandleARB compiled = compile(section.kind, prelude + section.text, log);
+        // The driver counts lines from the start of what it is given: a
+        // #line after the prelude makes its messages name lines of the file.
+        // Shaders without #version are GLSL 1.10, where "#line n" makes the
+        // next line n + 1 (from 3.30 on it would be n).
+        const std::string source =
+            prelude + "#line " + std::to_string(section.firstLine - 1) + "\n" + section.text;
+        const GLhandleARB compiled = compile(section.kind, source, log);
         if (compiled == 0) {
             deleteObjects();
             fatalError(errorStart + (vertex ? " vs" : " fs") + " compiling error: " + log);

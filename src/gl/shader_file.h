@@ -16,8 +16,9 @@ namespace QELEngine {
 // vertex header, which it consumes (so a vertex section right after a
 // fragment one is skipped). Lines before the first header are ignored.
 struct ShaderSection {
-    GLenum kind;      // GL_VERTEX_SHADER_ARB or GL_FRAGMENT_SHADER_ARB
-    std::string text; // the section's lines, each followed by "\n"
+    GLenum kind;       // GL_VERTEX_SHADER_ARB or GL_FRAGMENT_SHADER_ARB
+    std::string text;  // the section's lines, each followed by "\n"
+    int firstLine = 0; // line of the file that holds the text's first line, from 1
 };
 
 // Every section of an open shader file, in file order. A kind may occur more
