@@ -325,6 +325,53 @@ TEST(GLSystemTest, MissingExtensionIsFatalAfterTheDriverStrings)
     EXPECT_NE(QELTest::readFile(kLogFileName).find("Vendor:         "), std::string::npos);
 }
 
+// A driver that lacks one of the eight: the start-up names the one missing,
+// after the driver strings. (Mesa's own extension override takes out whole
+// families at once, so the driver is made to lack exactly one here.)
+TEST(GLSystemTest, EachRequiredExtensionMissingIsNamedAtStartUp)
+{
+    QEL_REQUIRE_DISPLAY();
+    const char* const required[] = {
+        "GL_ARB_vertex_shader",        "GL_ARB_fragment_shader",      "GL_ARB_shader_objects",
+        "GL_ARB_shading_language_100", "GL_ARB_vertex_buffer_object", "GL_EXT_framebuffer_object",
+        "GL_ARB_occlusion_query",      "GL_EXT_texture_filter_anisotropic",
+    };
+    for (const char* name : required) {
+        QELTest::TempDir dir;
+        const std::string message = std::string("GLSystem::requireExtension() error: your video card does not support ") + name;
+        EXPECT_EXIT(
+            {
+                GLSystem::hideExtension(name);
+                QELTest::startEngine();
+            },
+            testing::ExitedWithCode(1),
+            std::string("GLSystem::requireExtension\\(\\) error: your video card does not support ") + name);
+        if (testing::internal::InDeathTestChild())
+            continue;
+        const auto lines = QELTest::readLines(kLogFileName);
+        ASSERT_FALSE(lines.empty()) << name;
+        EXPECT_EQ(lines.back(), message);
+        const std::string log = QELTest::readFile(kLogFileName);
+        EXPECT_NE(log.find("Version:        "), std::string::npos) << name;
+        EXPECT_EQ(log.find(std::string(" ") + name + " "), std::string::npos) << name << " still in the logged string";
+    }
+}
+
+// A driver of OpenGL 2.0 (with every extension the engine needs) refused
+// the versioned context the platform asked for: no window at all.
+TEST(GLSystemTest, DriverOlderThanTheContextAskedForStillRuns)
+{
+    QEL_REQUIRE_DISPLAY();
+    QELTest::TempDir dir;
+    setenv("MESA_GL_VERSION_OVERRIDE", "2.0", 1);
+    QELTest::startEngine();
+    unsetenv("MESA_GL_VERSION_OVERRIDE");
+    EXPECT_EQ(GLSystem::getVersion().rfind("2.0", 0), 0u) << GLSystem::getVersion();
+    const std::string log = QELTest::readFile(kLogFileName);
+    EXPECT_NE(log.find("Context:    the driver refused OpenGL 2.1 (compatibility profile) ("), std::string::npos) << log;
+    EXPECT_NE(log.find("); using the version it offers\n"), std::string::npos) << log;
+}
+
 TEST(GLSystemTest, FixedStateProjectionAndEntryPoints)
 {
     QEL_REQUIRE_DISPLAY();

@@ -6,10 +6,13 @@
 #include "math/matrix.h"
 #include "platform/window_system.h"
 
+#include <vector>
+
 namespace QELEngine {
 
 namespace {
 GLSystem* g_glSystem = nullptr;
+std::vector<std::string> g_hiddenExtensions; // see hideExtension
 
 std::string glString(GLenum name)
 {
@@ -103,6 +106,25 @@ void GLSystem::reshape(int width, int height)
 std::string GLSystem::getVendor() { return glString(GL_VENDOR); }
 std::string GLSystem::getRenderer() { return glString(GL_RENDERER); }
 std::string GLSystem::getVersion() { return glString(GL_VERSION); }
-std::string GLSystem::getExtensions() { return glString(GL_EXTENSIONS); }
+void GLSystem::hideExtension(const std::string& name)
+{
+    g_hiddenExtensions.push_back(name);
+}
+
+std::string GLSystem::getExtensions()
+{
+    std::string extensions = glString(GL_EXTENSIONS);
+    for (const std::string& hidden : g_hiddenExtensions) {
+        const int count = wordCount(extensions);
+        std::string kept;
+        for (int i = 1; i <= count; ++i) {
+            const std::string word = getWord(extensions, i);
+            if (word != hidden)
+                kept += (kept.empty() ? "" : " ") + word;
+        }
+        extensions = kept;
+    }
+    return extensions;
+}
 
 } // namespace QELEngine

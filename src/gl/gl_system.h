@@ -20,6 +20,9 @@ public:
     static bool isExtensionSupported(const std::string& name);
     // Fatal when the extension is missing.
     static void requireExtension(const std::string& name);
+    // For tests of a driver that lacks an extension: from now on the
+    // extension string, and so every check, leaves `name` out.
+    static void hideExtension(const std::string& name);
     // Viewport and default projection (60 degrees, near 1, far 500) for a
     // client area; a height of 0 counts as 1.
     static void reshape(int width, int height);

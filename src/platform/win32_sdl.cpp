@@ -7,6 +7,8 @@
 // its small queue empty, and DispatchMessageA hands them to the class's
 // window procedure, as on Win32.
 #include "platform/win32.h"
+
+#include "core/log.h"
 #include "platform/message_box.h"
 #include "platform/display_lost.h"
 #include "platform/pointer_warp.h"
@@ -591,8 +593,27 @@ HGLRC wglCreateContext(HDC dc)
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
     SDL_GLContext context = SDL_GL_CreateContext(dc->window->sdl);
     if (!context) {
-        reportSdlError("cannot create the GL context");
-        return nullptr;
+        // The request names OpenGL 2.1 with the compatibility profile, which
+        // a driver of an older version refuses outright (GLXBadFBConfig).
+        // The engine needs only 1.x with its extensions, checked once a
+        // context exists: ask again for whatever version the driver has.
+        const std::string refused = SDL_GetError();
+        int major = 0, minor = 0;
+        SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
+        SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &minor);
+        const std::string asked = "OpenGL " + std::to_string(major) + "." + std::to_string(minor) +
+                                  " (compatibility profile)";
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        context = SDL_GL_CreateContext(dc->window->sdl);
+        if (!context) {
+            g_platform.lastError = "cannot create the GL context: the driver refused " + asked + " (" + refused +
+                                   ") and any other version (" + SDL_GetError() + ")";
+            return nullptr;
+        }
+        logMessage("Context:    the driver refused " + asked + " (" + refused +
+                   "); using the version it offers");
     }
     SDL_GL_MakeCurrent(previousContext ? previousWindow : dc->window->sdl, previousContext);
     return new RenderContext{context};
