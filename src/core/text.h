@@ -1,22 +1,23 @@
 #pragma once
-// Line- and word-based text helpers shared by the configuration, shader,
-// material and material-list readers and the extension check.
-//
-// Words are numbered from 1 and separated by runs of spaces. A tab does not
-// separate words, but getWord skips spaces and tabs before the first word.
+/// @file
+/// Line- and word-based text helpers shared by the configuration, shader,
+/// material and material-list readers and the extension check.
+///
+/// Words are numbered from 1 and separated by runs of spaces. A tab does not
+/// separate words, but getWord skips spaces and tabs before the first word.
 #include <cstdio>
 #include <string>
 
 namespace QELEngine {
 
-// The next line of `file` without its line break; "" at the end of the file.
-// A carriage return right before the line feed is dropped, as a text-mode
-// stream does, so files written with CRLF line ends read the same.
+/// The next line of `file` without its line break; "" at the end of the file.
+/// A carriage return right before the line feed is dropped, as a text-mode
+/// stream does, so files written with CRLF line ends read the same.
 std::string readLine(FILE* file);
 
-// Characters after the last '.'; "UNKNOWN_EXT" for an empty name and ""
-// for a name without any '.', so a file called "png" or "ogg" is not taken
-// for an image or a sound.
+/// Characters after the last '.'; "UNKNOWN_EXT" for an empty name and ""
+/// for a name without any '.', so a file called "png" or "ogg" is not taken
+/// for an image or a sound.
 std::string getExtension(const std::string& fileName);
 
 int wordCount(const std::string& line);
@@ -24,9 +25,9 @@ std::string getWord(const std::string& line, int n);
 float getWordFloat(const std::string& line, int n);
 std::string intToString(int value);
 
-// `text` as a whole decimal number with an optional sign, allowing the
-// blanks a word of a file can carry (tabs, a carriage return); false for
-// anything else, "12px" and "" included. Saturates far outside int.
+/// `text` as a whole decimal number with an optional sign, allowing the
+/// blanks a word of a file can carry (tabs, a carriage return); false for
+/// anything else, "12px" and "" included. Saturates far outside int.
 bool parseWholeNumber(const std::string& text, long long& value);
 
 } // namespace QELEngine

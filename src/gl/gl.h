@@ -1,10 +1,11 @@
 #pragma once
-// OpenGL 1.1 from the system library, plus the extension entry points that
-// GLSystem::create resolves by name at run time.
-//
-// The pointers live in namespace QELEngine::ext so that they never collide
-// with the prototypes the system headers declare for the same names:
-// engine code calls ext::glBindBufferARB(...), never the library symbol.
+/// @file
+/// OpenGL 1.1 from the system library, plus the extension entry points that
+/// GLSystem::create resolves by name at run time.
+///
+/// The pointers live in namespace QELEngine::ext so that they never collide
+/// with the prototypes the system headers declare for the same names:
+/// engine code calls ext::glBindBufferARB(...), never the library symbol.
 #if defined(_WIN32) && !defined(APIENTRY)
 // What the Windows GL headers would take from <windows.h>, whose macros
 // (TRUE, MB_OK, WM_SIZE, ...) would collide with the platform layer's names.
@@ -124,7 +125,7 @@ struct EntryPoint {
     const char* name;
     void** slot;
 };
-// Every entry point of the table, by name, in the order above.
+/// Every entry point of the table, by name, in the order above.
 extern const EntryPoint kEntryPoints[];
 extern const int kEntryPointCount;
 

@@ -1,11 +1,12 @@
 #pragma once
-// Skinned widgets in immediate style: a widget's draw both renders it and
-// reacts to this frame's pointer and left button; the application reads
-// widget states in its update callback, before the GUI draws.
-//
-// Positions are window pixels from the top-left corner, y down, each
-// relative to the parent. Widgets are the application's: nothing here
-// deletes them, and a parent does not own its children.
+/// @file
+/// Skinned widgets in immediate style: a widget's draw both renders it and
+/// reacts to this frame's pointer and left button; the application reads
+/// widget states in its update callback, before the GUI draws.
+///
+/// Positions are window pixels from the top-left corner, y down, each
+/// relative to the parent. Widgets are the application's: nothing here
+/// deletes them, and a parent does not own its children.
 #include <string>
 #include <vector>
 
@@ -17,21 +18,21 @@ public:
     Widget(const Widget&) = delete;
     Widget& operator=(const Widget&) = delete;
 
-    // The virtual operations keep this declaration order; only draw
-    // differs between the classes.
+    /// The virtual operations keep this declaration order; only draw
+    /// differs between the classes.
     virtual void addChild(Widget* child);
-    // Empties the child's entry (other entries keep their places) and clears its parent.
+    /// Empties the child's entry (other entries keep their places) and clears its parent.
     virtual void removeChild(Widget* child);
-    virtual bool isDown();      // over, left button held, visible
-    virtual bool wasPressed();  // over, left button went down this frame
-    virtual bool wasReleased(); // over, left button went up this frame
-    // Strictly inside on all four sides and visible; never while the
-    // pointer is captured.
+    virtual bool isDown();      ///< over, left button held, visible
+    virtual bool wasPressed();  ///< over, left button went down this frame
+    virtual bool wasReleased(); ///< over, left button went up this frame
+    ///< Strictly inside on all four sides and visible; never while the
+    ///< pointer is captured.
     virtual bool isMouseOver();
     virtual void draw();
     virtual void noop();
     virtual void setPosition(int x, int y);
-    virtual int getX(); // absolute, through the parents
+    virtual int getX(); ///< absolute, through the parents
     virtual int getY();
     virtual void setSize(int width, int height);
     virtual int getWidth();
@@ -39,37 +40,37 @@ public:
     virtual Widget* getParent();
     virtual void setParent(Widget* parent);
     virtual void setVisible(bool visible);
-    virtual bool toggleVisible(); // returns the new value
+    virtual bool toggleVisible(); ///< returns the new value
     virtual bool isVisible();
     virtual ~Widget() = default;
 
-    int x = 0, y = 0; // relative to the parent, or to the window without one
+    int x = 0, y = 0; ///< relative to the parent, or to the window without one
     int width = 0, height = 0;
-    bool visible = false; // hidden widgets neither draw nor react
+    bool visible = false; ///< hidden widgets neither draw nor react
     Widget* parent = nullptr;
-    std::vector<Widget*> children; // drawn by this widget; entries may be null
+    std::vector<Widget*> children; ///< drawn by this widget; entries may be null
 
 protected:
-    // Shows or hides every child with this widget and draws it.
+    /// Shows or hides every child with this widget and draws it.
     void drawChildren();
 };
 
 class WidgetWindow : public Widget {
 public:
-    // 400 x 300 at (0, 0), hidden.
+    /// 400 x 300 at (0, 0), hidden.
     WidgetWindow();
-    // Dragged while the left button is held over it, children included.
-    // Children are drawn even while it is hidden, so that they hide too.
+    /// Dragged while the left button is held over it, children included.
+    /// Children are drawn even while it is hidden, so that they hide too.
     void draw() override;
 };
 
 class WidgetButton : public Widget {
 public:
-    // 20 pixels per byte of text by 30, at (0, 0), hidden.
+    /// 20 pixels per byte of text by 30, at (0, 0), hidden.
     explicit WidgetButton(const std::string& text);
     void draw() override;
 
-    // Where draw puts the text: centred, at half the height.
+    /// Where draw puts the text: centred, at half the height.
     struct TextPlacement {
         int x, y, size;
     };
@@ -80,10 +81,10 @@ public:
 
 class WidgetCheckBox : public Widget {
 public:
-    // 15 x 15 at (0, 0), unchecked, hidden.
+    /// 15 x 15 at (0, 0), unchecked, hidden.
     explicit WidgetCheckBox(const std::string& text);
-    // Toggles on the release of the left button over the box; the text
-    // goes to the right of the box.
+    /// Toggles on the release of the left button over the box; the text
+    /// goes to the right of the box.
     void draw() override;
 
     bool checked = false;
@@ -92,27 +93,27 @@ public:
 
 class WidgetLabel : public Widget {
 public:
-    // 15 pixels per byte of text by 15, at (0, 0), hidden.
+    /// 15 pixels per byte of text by 15, at (0, 0), hidden.
     explicit WidgetLabel(const std::string& text);
-    // Text in white at the label's height; draws no children.
+    /// Text in white at the label's height; draws no children.
     void draw() override;
-    // Also makes the width the height times the text's length.
+    /// Also makes the width the height times the text's length.
     void setText(const std::string& text);
 
     std::string text;
 };
 
-// Check boxes of which at most one stays checked. The group has no skin of
-// its own and no size that anything reads; a parent window shows it.
+/// Check boxes of which at most one stays checked. The group has no skin of
+/// its own and no size that anything reads; a parent window shows it.
 class WidgetRadioGroup : public Widget {
 public:
     WidgetRadioGroup() = default;
-    // Pressing an option clears them all; releasing over an option checks it.
+    /// Pressing an option clears them all; releasing over an option checks it.
     void draw() override;
-    // The option is positioned relative to the group but is not its child.
+    /// The option is positioned relative to the group but is not its child.
     void addOption(WidgetCheckBox* option);
 
-    std::vector<WidgetCheckBox*> options; // not owned; entries may be null
+    std::vector<WidgetCheckBox*> options; ///< not owned; entries may be null
 };
 
 } // namespace QELEngine

@@ -1,5 +1,6 @@
 #pragma once
-// Single-precision vectors. Vec4 is mostly used for colours (r, g, b, a).
+/// @file
+/// Single-precision vectors. Vec4 is mostly used for colours (r, g, b, a).
 
 namespace QELEngine {
 
@@ -17,7 +18,7 @@ struct Vec3 {
 
 struct Vec4 {
     float x, y, z, w;
-    Vec4() = default; // uninitialised, like the other plain colour records
+    Vec4() = default; ///< uninitialised, like the other plain colour records
     Vec4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
 };
 
@@ -29,7 +30,7 @@ inline Vec3 operator/(const Vec3& v, float s) { return {v.x / s, v.y / s, v.z / 
 inline Vec4 operator*(const Vec4& v, float s) { return {v.x * s, v.y * s, v.z * s, v.w * s}; }
 
 float length(const Vec3& v);
-// v / length(v), or (0, 1, 0) when v is shorter than 0.000001.
+/// v / length(v), or (0, 1, 0) when v is shorter than 0.000001.
 Vec3 normalize(const Vec3& v);
 inline float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline Vec3 cross(const Vec3& a, const Vec3& b)

@@ -1,9 +1,10 @@
 #pragma once
-// The window, context, message, cursor, timer and message-box services the
-// engine was written against, under their Win32/WGL names, implemented by us
-// over SDL2 and the window system (win32_sdl.cpp; message_box_x11.cpp or
-// message_box_windows.cpp). Only what the engine uses is declared. Handles
-// are opaque pointers to our own records.
+/// @file
+/// The window, context, message, cursor, timer and message-box services the
+/// engine was written against, under their Win32/WGL names, implemented by us
+/// over SDL2 and the window system (win32_sdl.cpp; message_box_x11.cpp or
+/// message_box_windows.cpp). Only what the engine uses is declared. Handles
+/// are opaque pointers to our own records.
 #include <cstdint>
 #include <string>
 
@@ -88,8 +89,8 @@ struct PIXELFORMATDESCRIPTOR {
 };
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "pixel format descriptor is 40 bytes");
 
-// Display mode record: only the fields the engine sets are named; the rest
-// keep their places so that the record has its customary 156 bytes.
+/// Display mode record: only the fields the engine sets are named; the rest
+/// keep their places so that the record has its customary 156 bytes.
 struct DEVMODEA {
     BYTE reserved0[36];
     WORD dmSize;
@@ -103,7 +104,7 @@ struct DEVMODEA {
 };
 static_assert(sizeof(DEVMODEA) == 156, "display mode record is 156 bytes");
 
-// Class and window styles.
+/// Class and window styles.
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
 constexpr UINT CS_OWNDC = 0x0020;
@@ -116,14 +117,14 @@ constexpr DWORD WS_THICKFRAME = 0x00040000;
 constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 
-// Pixel formats.
+/// Pixel formats.
 constexpr DWORD PFD_DOUBLEBUFFER = 0x01;
 constexpr DWORD PFD_DRAW_TO_WINDOW = 0x04;
 constexpr DWORD PFD_SUPPORT_OPENGL = 0x20;
 constexpr BYTE PFD_TYPE_RGBA = 0;
 constexpr BYTE PFD_MAIN_PLANE = 0;
 
-// Display modes.
+/// Display modes.
 constexpr DWORD DM_BITSPERPEL = 0x00040000;
 constexpr DWORD DM_PELSWIDTH = 0x00080000;
 constexpr DWORD DM_PELSHEIGHT = 0x00100000;
@@ -136,16 +137,16 @@ constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;
 constexpr UINT PM_REMOVE = 0x0001;
 
-// Message boxes.
+/// Message boxes.
 constexpr UINT MB_OK = 0x00000000;
 constexpr UINT MB_ICONERROR = 0x00000010;
 constexpr int IDOK = 1;
 
-// Stock resources, passed as integer resource names.
+/// Stock resources, passed as integer resource names.
 constexpr std::uintptr_t IDI_WINLOGO = 32517;
 constexpr std::uintptr_t IDC_ARROW = 32512;
 
-// Window messages.
+/// Window messages.
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_KEYDOWN = 0x0100;
@@ -163,13 +164,13 @@ constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr WPARAM SIZE_RESTORED = 0;
 constexpr WPARAM SIZE_MINIMIZED = 1;
 
-// Virtual-key codes. Letters and digits are their upper-case ASCII codes.
+/// Virtual-key codes. Letters and digits are their upper-case ASCII codes.
 constexpr WPARAM VK_BACK = 0x08;
 constexpr WPARAM VK_TAB = 0x09;
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_SHIFT = 0x10;
 constexpr WPARAM VK_CONTROL = 0x11;
-constexpr WPARAM VK_MENU = 0x12; // Alt
+constexpr WPARAM VK_MENU = 0x12; ///< Alt
 constexpr WPARAM VK_PAUSE = 0x13;
 constexpr WPARAM VK_CAPITAL = 0x14;
 constexpr WPARAM VK_ESCAPE = 0x1B;
@@ -233,14 +234,14 @@ BOOL ClientToScreen(HWND window, POINT* point);
 BOOL SetCursorPos(int x, int y);
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
-// Why the last failing call of this layer failed, in the platform's own
-// words (what GetLastError with FormatMessage gives on Win32); "" when
-// nothing failed since the last call. Clears what it returns.
+/// Why the last failing call of this layer failed, in the platform's own
+/// words (what GetLastError with FormatMessage gives on Win32); "" when
+/// nothing failed since the last call. Clears what it returns.
 std::string takeLastError();
 
-// Seams for tests. A message-box handler replaces the modal box; a tick
-// source replaces the clock behind GetTickCount (to reach the wrap of the
-// 32-bit counter without waiting 49 days). Null restores either.
+/// Seams for tests. A message-box handler replaces the modal box; a tick
+/// source replaces the clock behind GetTickCount (to reach the wrap of the
+/// 32-bit counter without waiting 49 days). Null restores either.
 using MessageBoxHandler = int (*)(HWND owner, const char* text, const char* caption, UINT type);
 void setMessageBoxHandler(MessageBoxHandler handler);
 using TickSource = DWORD (*)();

@@ -1,6 +1,7 @@
 #pragma once
-// The program's one window, its OpenGL context, and the polled input and
-// frame-timing state that every consumer reads once per frame.
+/// @file
+/// The program's one window, its OpenGL context, and the polled input and
+/// frame-timing state that every consumer reads once per frame.
 #include "platform/win32.h"
 
 #include <cstdint>
@@ -9,31 +10,31 @@ namespace QELEngine {
 
 class WindowSystem {
 public:
-    static constexpr int kKeyCount = 315; // virtual-key codes are below 256
+    static constexpr int kKeyCount = 315; ///< virtual-key codes are below 256
 
-    // Creates the window and makes its GL context current on the first call
-    // (every failure is fatal); later calls return it and ignore their arguments.
+    /// Creates the window and makes its GL context current on the first call
+    /// (every failure is fatal); later calls return it and ignore their arguments.
     static WindowSystem* create(int width, int height, int colorBits, int depthBits, bool fullscreen);
-    // The instance, or null before create.
+    /// The instance, or null before create.
     static WindowSystem* get();
     ~WindowSystem();
 
-    // Releases context, device context, window and class. The display mode
-    // is left as it is.
+    /// Releases context, device context, window and class. The display mode
+    /// is left as it is.
     void release();
-    // Once per frame: frame time, input snapshot, message pump, pointer capture.
+    /// Once per frame: frame time, input snapshot, message pump, pointer capture.
     void update();
-    // Capture hides the cursor and re-centres it every frame; the pointer
-    // then moves in unbounded virtual coordinates. Either switch restarts the
-    // pointer at the window centre.
+    /// Capture hides the cursor and re-centres it every frame; the pointer
+    /// then moves in unbounded virtual coordinates. Either switch restarts the
+    /// pointer at the window centre.
     void setPointerCapture(bool capture);
 
-    // Called with the new client size by every size message; the GL system
-    // installs its reshape here so that this layer need not know about GL.
+    /// Called with the new client size by every size message; the GL system
+    /// installs its reshape here so that this layer need not know about GL.
     using ResizeHandler = void (*)(int width, int height);
     static void setResizeHandler(ResizeHandler handler);
 
-    // Edges derived from this frame's and the previous frame's state.
+    /// Edges derived from this frame's and the previous frame's state.
     bool keyWentDown(int vk) const { return keys[vk] && !prevKeys[vk]; }
     bool keyWentUp(int vk) const { return !keys[vk] && prevKeys[vk]; }
     bool buttonWentDown(int b) const { return buttons[b] && !prevButtons[b]; }
@@ -47,26 +48,26 @@ public:
     int height = 0;
     int colorBits = 0;
     int depthBits = 0;
-    bool fullscreen = false; // requested, whether or not the mode change succeeded
+    bool fullscreen = false; ///< requested, whether or not the mode change succeeded
 
-    std::uint32_t frameTick = 0; // GetTickCount of the last update
-    int frameTime = 0;           // milliseconds since the update before
+    std::uint32_t frameTick = 0; ///< GetTickCount of the last update
+    int frameTime = 0;           ///< milliseconds since the update before
     int pointerX = 0, pointerY = 0;
     int prevPointerX = 0, prevPointerY = 0;
     bool pointerCaptured = false;
-    int rawPointerX = 0, rawPointerY = 0; // last mouse-move position, client pixels
+    int rawPointerX = 0, rawPointerY = 0; ///< last mouse-move position, client pixels
     bool pointerMoved = false;
-    bool buttons[2] = {};     // [0] left, [1] right
+    bool buttons[2] = {};     ///< [0] left, [1] right
     bool prevButtons[2] = {};
-    bool keys[kKeyCount] = {}; // by virtual-key code
+    bool keys[kKeyCount] = {}; ///< by virtual-key code
     bool prevKeys[kKeyCount] = {};
 
 private:
     WindowSystem() = default;
 };
 
-// The window procedure: records sizes, keys, buttons and pointer moves into
-// the WindowSystem; closing the window ends the process with exit code 0.
+/// The window procedure: records sizes, keys, buttons and pointer moves into
+/// the WindowSystem; closing the window ends the process with exit code 0.
 win32::LRESULT windowProc(win32::HWND window, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
 
 } // namespace QELEngine

@@ -1,6 +1,7 @@
 #pragma once
-// The view the renderer draws from, the audio listener's place, and the
-// small physical sphere that carries it through the scene.
+/// @file
+/// The view the renderer draws from, the audio listener's place, and the
+/// small physical sphere that carries it through the scene.
 #include "math/matrix.h"
 #include "math/vector.h"
 
@@ -8,7 +9,7 @@ namespace QELEngine {
 
 class PhysBody;
 
-// The virtual operations in their fixed slot order.
+/// The virtual operations in their fixed slot order.
 class Camera {
 public:
     virtual int getKind() const = 0;
@@ -22,25 +23,25 @@ public:
     virtual void setFov(float fov) = 0;
     virtual Mat4& getViewMatrix(Mat4& out) const = 0;
     virtual Mat4& getProjectionMatrix(Mat4& out) const = 0;
-    // Once per frame, before the matrices are taken.
+    /// Once per frame, before the matrices are taken.
     virtual void update() = 0;
     virtual void createBody(const Vec3& radii, float mass) = 0;
-    // The body the renderer gives gravity to, or null for a camera that
-    // does not fall.
+    /// The body the renderer gives gravity to, or null for a camera that
+    /// does not fall.
     virtual PhysBody* getGravityBody() const = 0;
     virtual ~Camera() = default;
 
-    // Heading about the vertical axis (0 looks along +z) and elevation
-    // (positive looks up), in degrees; particle billboards turn by them.
+    /// Heading about the vertical axis (0 looks along +z) and elevation
+    /// (positive looks up), in degrees; particle billboards turn by them.
     float yaw = 0;
     float pitch = 0;
 };
 
-// A free-flying camera that gravity does not act on: the captured pointer
-// turns it, W, A, S and D push its sphere along the view and to the sides.
+/// A free-flying camera that gravity does not act on: the captured pointer
+/// turns it, W, A, S and D push its sphere along the view and to the sides.
 class CameraFree : public Camera {
 public:
-    // Degrees of turn per pixel of pointer travel while captured.
+    /// Degrees of turn per pixel of pointer travel while captured.
     static constexpr float kTurnPerPixel = -0.4f;
 
     int getKind() const override { return 0; }
@@ -52,25 +53,25 @@ public:
     void setSpeed(float s) override { speed = s; }
     float getFov() const override { return fov; }
     void setFov(float f) override { fov = f; }
-    // Looking from `position` along `direction`, y up.
+    /// Looking from `position` along `direction`, y up.
     Mat4& getViewMatrix(Mat4& out) const override;
-    // `fov` vertically, a fixed 4:3 aspect whatever the window, near 0.1,
-    // far 10000.
+    /// `fov` vertically, a fixed 4:3 aspect whatever the window, near 0.1,
+    /// far 10000.
     Mat4& getProjectionMatrix(Mat4& out) const override;
-    // Takes the body's position, turns by this frame's pointer travel while
-    // captured, and pushes the body by the held movement keys.
+    /// Takes the body's position, turns by this frame's pointer travel while
+    /// captured, and pushes the body by the held movement keys.
     void update() override;
-    // A sphere of mass 0.001 (whatever `mass` says) at `position`, that keeps
-    // no speed from one physics step to the next: the camera moves only
-    // while pushed, the same distance per second at any frame rate.
+    /// A sphere of mass 0.001 (whatever `mass` says) at `position`, that keeps
+    /// no speed from one physics step to the next: the camera moves only
+    /// while pushed, the same distance per second at any frame rate.
     void createBody(const Vec3& radii, float mass) override;
     PhysBody* getGravityBody() const override { return nullptr; }
 
     Vec3 position;
     Vec3 direction;
-    float speed = 1500; // acceleration while a movement key is held
+    float speed = 1500; ///< acceleration while a movement key is held
     float fov = 60;
-    PhysBody* body = nullptr; // owned by the physics world
+    PhysBody* body = nullptr; ///< owned by the physics world
 };
 
 } // namespace QELEngine
