@@ -10,6 +10,8 @@
 
 namespace QELEngine {
 
+/// One decoded sound and its OpenAL buffer. Made by create and freed by
+/// release, never by delete.
 class ALSound {
 public:
     /// Decodes `path` (the full file name, e.g. "data/sounds/hit.ogg") and
@@ -25,7 +27,7 @@ public:
     short* data = nullptr;            ///< the decoded samples, kept after the upload
     int frequency = 0;                ///< samples per second
     int size = 0;                     ///< bytes in data: frames × channels × 2
-    ALuint buffer = 0;
+    ALuint buffer = 0;                ///< the OpenAL buffer; 0 on a silent system
 
 private:
     ALSound() = default;

@@ -10,6 +10,7 @@
 
 namespace QELEngine {
 
+/// The sound output, made once by Engine::create and deleted by Engine::destroy.
 class ALSystem {
 public:
     /// First call: opens the default device, makes a context current and logs
@@ -17,6 +18,7 @@ public:
     /// runs silent; an OpenAL error after that is fatal. Later calls return
     /// the instance.
     static ALSystem* create();
+    /// The instance, or null before create and after destruction.
     static ALSystem* get();
     /// True when the system exists but has no output: sounds are decoded
     /// and checked, nothing is handed to OpenAL.
@@ -25,8 +27,11 @@ public:
     /// buffer and source.
     ~ALSystem();
 
+    ///@{
+    /// OpenAL's context and device; null on a silent system.
     ALCcontext* context = nullptr;
     ALCdevice* device = nullptr;
+    ///@}
     /// Why there is no output, for a silent system; empty otherwise.
     std::string silentReason;
 

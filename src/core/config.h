@@ -10,11 +10,15 @@
 
 namespace QELEngine {
 
+/// One setting as read: the first and third words of its line.
 struct ConfigEntry {
-    std::string key;
-    std::string value;
+    std::string key;   ///< e.g. "window_width"
+    std::string value; ///< as written, e.g. "1024"; not checked here
 };
 
+/// The run's settings. Made once (Engine::create reads "qel_conf.txt") and
+/// kept to the end of the process; never freed. Values are checked where
+/// they are read, not here.
 class Config {
 public:
     /// The first call reads `fileName` (fatal when it cannot be opened) and
@@ -27,7 +31,7 @@ public:
     /// fewer than three words, as 'window_width=1024' is.
     struct SkippedLine {
         int number; ///< from 1
-        std::string text;
+        std::string text; ///< the whole line as read
     };
     /// The entries of an open configuration stream, in file order: what
     /// create keeps. Comment lines and lines of fewer than three words are
@@ -41,11 +45,16 @@ public:
 
     /// Lookups act on the first entry whose key matches; a missing key reads
     /// as 0 / false and writing it adds nothing.
+    /// The value as C's atoi reads it ("12px" is 12, "on" is 0).
     int getInt(const std::string& key) const;
+    /// Whether getInt is not 0.
     bool getBool(const std::string& key) const;
+    /// Replaces the value of the first entry; does nothing for a missing key.
     void setInt(const std::string& key, int value);
+    /// setInt with 1 or 0.
     void setBool(const std::string& key, bool value);
 
+    /// Every entry in file order, duplicates included.
     const std::vector<ConfigEntry>& entries() const { return entries_; }
 
     /// For a message about a missing `key`: when a skipped line begins with

@@ -14,14 +14,20 @@ class PhysSystem;
 class ResourceManager;
 class WindowSystem;
 
+/// The application's entry point to the engine. Made once with create and
+/// never freed by the engine: the application calls destroy, then deletes it.
+/// The systems it holds are its own, except the resource cache and the
+/// configuration, which live until the process ends.
 class Engine {
 public:
+    /// An application hook, called once per frame while enabled.
     using Callback = void (*)();
 
     /// First call: empties the log, writes the banner, reads "qel_conf.txt",
     /// creates the systems and checks the required GL extensions. Later calls
     /// return the same instance unchanged.
     static Engine* create();
+    /// The instance, or null before create.
     static Engine* get();
 
     /// Runs frames until `running` is cleared.
@@ -39,17 +45,26 @@ public:
 
     Callback overlayCallback = nullptr; ///< after the scene, before the GUI
     Callback updateCallback = nullptr;  ///< after the physics step, before the clear
+    ///@{
+    /// Whether the matching callback is called; both start off.
     bool overlayEnabled = false;
     bool updateEnabled = false;
+    ///@}
+    ///@{
+    /// The systems create made, in creation order; destroy frees them and
+    /// clears these.
     WindowSystem* windowSystem = nullptr;
     GLSystem* glSystem = nullptr;
     ALSystem* alSystem = nullptr;
     ILSystem* ilSystem = nullptr;
     PhysSystem* physSystem = nullptr;
+    ///@}
     ResourceManager* resourceManager = nullptr; ///< never destroyed: content lives to the end
-    Config* config = nullptr;
+    Config* config = nullptr; ///< the settings read from "qel_conf.txt"; never freed
+    /// Set by create; run returns once it is cleared (by the application,
+    /// or by the window being closed).
     bool running = false;
-    bool screenshotRequested = false;
+    bool screenshotRequested = false; ///< set by requestScreenshot, cleared when the picture is saved
 
 private:
     void takeScreenshot();

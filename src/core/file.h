@@ -18,8 +18,10 @@ FILE* openForReading(const std::string& path, const char* mode = "r");
 /// Owns an open stream: readers that can end in a fatal error hold their
 /// file in one, so a handler that throws (log.h) does not leave it open.
 struct FileCloser {
+    /// Closes `file`; never called with null.
     void operator()(FILE* file) const { std::fclose(file); }
 };
+/// An open stream that closes itself.
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 } // namespace QELEngine

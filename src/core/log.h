@@ -25,6 +25,7 @@ void logMessage(std::string text);
 /// it leaves hold their files and half-built objects in owners that unwind.
 /// Null restores the normal path; the previous handler is returned.
 using FatalErrorHandler = void (*)(const std::string& message);
+/// Installs `handler` (see FatalErrorHandler) and returns the one it replaces.
 FatalErrorHandler setFatalErrorHandler(FatalErrorHandler handler);
 
 } // namespace QELEngine

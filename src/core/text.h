@@ -20,9 +20,14 @@ std::string readLine(FILE* file);
 /// for an image or a sound.
 std::string getExtension(const std::string& fileName);
 
+/// How many words `line` has.
 int wordCount(const std::string& line);
+/// Word `n` (from 1) of `line`; "" when it has fewer words.
 std::string getWord(const std::string& line, int n);
+/// Word `n` read as C's atof reads it: 0 for a missing word or one that
+/// does not begin with a number.
 float getWordFloat(const std::string& line, int n);
+/// `value` in decimal.
 std::string intToString(int value);
 
 /// `text` as a whole decimal number with an optional sign, allowing the

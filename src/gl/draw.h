@@ -13,10 +13,14 @@ void drawQuad(float x0, float y0, float x1, float y1, float s0, float t0, float 
 /// Pushes both matrices, loads `projection` and an identity modelview, and
 /// leaves the modelview selected; popMatrices pops them again.
 void pushMatrices(const Mat4& projection);
+/// Pops what pushMatrices pushed and leaves the modelview selected.
 void popMatrices();
 
+///@{
+/// The GL modelview or projection matrix now current, read back from the driver.
 Mat4 currentModelviewMatrix();
 Mat4 currentProjectionMatrix();
+///@}
 /// Projection x modelview: object to clip coordinates.
 Mat4 currentMvpMatrix();
 

@@ -7,6 +7,9 @@ namespace QELEngine {
 
 class GLTexture;
 
+/// A framebuffer object of `size` x `size` pixels. The renderer draws its
+/// scene texture, bloom and shadow maps through these; the owner deletes
+/// the GL objects and the record.
 class GLFBO {
 public:
     /// Generates the framebuffer name; binds nothing.
@@ -21,13 +24,16 @@ public:
     /// their own texture afterwards.
     void set();
 
-    GLuint framebuffer = 0;
+    GLuint framebuffer = 0;             ///< the framebuffer object's GL name
     GLuint colorTexture = 0;            ///< own colour texture, 0 when none
     GLuint stencilBuffer = 0;           ///< 0 when none
     GLuint depthBuffer = 0;             ///< 0 until createDepthBuffer
     GLTexture* attachedTexture = nullptr; ///< the caller's last colour target; not owned
+    ///@{
+    /// Size in pixels, `size` from the constructor.
     int width = 0;
     int height = 0;
+    ///@}
 };
 
 } // namespace QELEngine

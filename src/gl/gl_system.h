@@ -7,12 +7,14 @@
 
 namespace QELEngine {
 
+/// The GL side of the engine, made once by Engine::create after the window.
 class GLSystem {
 public:
     /// First call (with the window's context current): logs the driver
     /// strings, sets the fixed state and projection, resolves the entry
     /// points. Later calls return the instance.
     static GLSystem* create();
+    /// The instance, or null before create and after destruction.
     static GLSystem* get();
     ~GLSystem();
 
@@ -25,10 +27,14 @@ public:
     /// client area; a height of 0 counts as 1.
     static void reshape(int width, int height);
 
+    ///@{
+    /// The driver's GL_VENDOR, GL_RENDERER, GL_VERSION and GL_EXTENSIONS
+    /// strings; "" where it gives none. Need a current context.
     static std::string getVendor();
     static std::string getRenderer();
     static std::string getVersion();
     static std::string getExtensions();
+    ///@}
 
     int textureFilter = 4;     ///< trilinear, driver-generated mipmaps
     int textureAnisotropy = 0; ///< 0 keeps the driver's default

@@ -14,6 +14,8 @@ namespace QELEngine {
 /// the loader allocate (16384 x 16384 x 4 bytes, 1 GiB).
 constexpr int kMaxImageSide = 16384;
 
+/// Pixels decoded from an image file, in client memory; the loaders in
+/// gl/texture.h upload them.
 class ILImage {
 public:
     /// Decodes the file at `path`, chosen by its exact extension: "bmp",
@@ -32,18 +34,21 @@ public:
     static ILImage* create2dFromMemory(const unsigned char* bytes, std::size_t size, const std::string& extension,
                                        const std::string& name, std::string& error);
 
+    ///@{
+    /// Size in pixels; depth is 1 for every decoded file.
     int width = 0;
     int height = 0;
     int depth = 1;
+    ///@}
     int bytesPerPixel = 0;           ///< 3 or 4 for decoded files
     GLenum format = 0;               ///< GL_RGB for 3 bytes per pixel, GL_RGBA for 4, else 0
-    ///< Rows of `width` pixels, each R, G, B and, with 4 bytes per pixel, A.
-    ///< Grey, palette, 16-bit, CMYK and BGR(A) files are converted; alpha is
-    ///< kept where the file has it (an alpha channel, a PNG or GIF transparent
-    ///< colour, a BMP alpha mask). Rows come in the order the file stores
-    ///< them: top row first for PNG, JPEG, GIF and DDS; for BMP and TGA as
-    ///< stored, which is the bottom row first unless the file says it is
-    ///< stored top-down (a negative BMP height, the TGA top-left origin bit).
+    /// Rows of `width` pixels, each R, G, B and, with 4 bytes per pixel, A.
+    /// Grey, palette, 16-bit, CMYK and BGR(A) files are converted; alpha is
+    /// kept where the file has it (an alpha channel, a PNG or GIF transparent
+    /// colour, a BMP alpha mask). Rows come in the order the file stores
+    /// them: top row first for PNG, JPEG, GIF and DDS; for BMP and TGA as
+    /// stored, which is the bottom row first unless the file says it is
+    /// stored top-down (a negative BMP height, the TGA top-left origin bit).
     std::vector<unsigned char> data;
 };
 

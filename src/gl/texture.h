@@ -37,14 +37,21 @@ public:
     /// Deletes the GL texture; the owner then deletes the record.
     void release();
 
-    GLuint id = 0;
+    GLuint id = 0; ///< the GL texture name, for glBindTexture with `target`
+    ///@{
+    /// Size of level 0 in texels; depth is 1 for 2D textures and cube maps.
     int width = 0, height = 0, depth = 0;
-    GLenum target = 0;
+    ///@}
+    GLenum target = 0; ///< GL_TEXTURE_2D, GL_TEXTURE_3D or GL_TEXTURE_CUBE_MAP
     GLenum minFilter = 0; ///< 0 when the filter mode set none
-    GLenum magFilter = 0;
-    int anisotropy = 0;
+    GLenum magFilter = 0; ///< 0 when the filter mode set none
+    int anisotropy = 0;   ///< the maximum anisotropy set; 0 for the driver's default
     GLenum wrap = GL_REPEAT; ///< of S, T and R alike
+    ///@{
+    /// The arguments level 0 was uploaded with (glTexImage2D's internal
+    /// format, format and type).
     GLenum internalFormat = 0, format = 0, type = 0;
+    ///@}
 };
 
 /// A 2D texture from an image file. Fatal when the file is missing, cannot

@@ -26,8 +26,8 @@ public:
     virtual bool isDown();      ///< over, left button held, visible
     virtual bool wasPressed();  ///< over, left button went down this frame
     virtual bool wasReleased(); ///< over, left button went up this frame
-    ///< Strictly inside on all four sides and visible; never while the
-    ///< pointer is captured.
+    /// Strictly inside on all four sides and visible; never while the
+    /// pointer is captured.
     virtual bool isMouseOver();
     virtual void draw();
     virtual void noop();

@@ -1,11 +1,15 @@
 #pragma once
+/// @file
+/// Per-triangle tangent frames, from which models build the per-vertex
+/// frames their normal maps are read in.
 #include "math/vector.h"
 
 namespace QELEngine {
 
+/// The directions in which a triangle's texture coordinates u and v grow.
 struct TangentBasis {
-    Vec3 tangent;
-    Vec3 binormal;
+    Vec3 tangent;  ///< along u
+    Vec3 binormal; ///< along v
 };
 
 /// Texture-space directions of the triangle (p0, p1, p2) with texture

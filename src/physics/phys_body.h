@@ -34,9 +34,9 @@ public:
     NewtonBody* newtonBody = nullptr; ///< its user data points back here
     ALuint* impactSource = nullptr;    ///< played by hard impacts; not owned
     Vec3 force;                        ///< accumulated since the last update
-    ///< The body keeps no speed from one step to the next: each step starts
-    ///< it from rest, so a constant push moves it the same distance per
-    ///< second at any frame rate (the free camera rides such a body).
+    /// The body keeps no speed from one step to the next: each step starts
+    /// it from rest, so a constant push moves it the same distance per
+    /// second at any frame rate (the free camera rides such a body).
     bool stopEachStep = false;
 
 private:

@@ -9,6 +9,7 @@
 
 namespace QELEngine {
 
+/// Six planes for culling spheres and boxes; empty (every test passes) until extracted.
 class Frustum {
 public:
     /// Planes from the GL projection and modelview matrices now current.

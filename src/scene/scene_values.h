@@ -31,20 +31,25 @@ enum class SceneValue {
 /// material pass is bound; binding reads it at that moment. A texture is
 /// absent while its pointer is null.
 struct SceneValues {
-    float time = 0; ///< milliseconds
-    float lightInvRadius = 0;
+    float time = 0; ///< the frame's tick count, milliseconds
+    float lightInvRadius = 0;  ///< 1 / radius of the point or spot light being drawn
+    /// The colour of the light being drawn; the ambient colour in the Ambient pass.
     Vec3 lightColor;
-    Vec3 lightPosition;
-    Vec3 lightDirection;
-    Vec3 viewPosition;
+    Vec3 lightPosition;  ///< world position of the point or spot light being drawn
+    Vec3 lightDirection; ///< world direction of the spot or directional light being drawn
+    Vec3 viewPosition;   ///< world position of the camera, in the light passes
+    /// Projection x modelview of the draw: object to clip coordinates.
     Mat4 mvp = identityMatrix();
+    /// The drawn object's placement, object to world coordinates.
     Mat4 world = identityMatrix();
+    /// World coordinates to the scene texture's coordinates (x, y in 0..1 after the divide by w).
     Mat4 viewportTransform = identityMatrix();
+    /// World coordinates to the spot light's map coordinates, as viewportTransform.
     Mat4 spotTransform = identityMatrix();
     GLTexture* shadowMap = nullptr;   ///< not owned
     GLTexture* viewportMap = nullptr; ///< not owned
     GLTexture* spotMap = nullptr;     ///< not owned
-    ///< The camera of the frame being drawn; billboards turn towards it.
+    /// The camera of the frame being drawn; billboards turn towards it.
     const Camera* camera = nullptr;   ///< not owned
 };
 
