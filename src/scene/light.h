@@ -35,18 +35,27 @@ constexpr int kMinShadowSize = 16;
 /// on a software driver, of the machine.
 constexpr int kMaxShadowSize = 4096;
 
+/// A light the renderer draws a pass for. The application owns its lights
+/// and lists them in Renderer::lights.
 class Light {
 public:
+    ///@{
+    /// What getType returns for LightOmni, LightSpot and LightDirect.
     static constexpr int kOmni = 1;
     static constexpr int kSpot = 2;
     static constexpr int kDirect = 3;
+    ///@}
 
+    /// kOmni, kSpot or kDirect: the pass the renderer draws the light with
+    /// ("LightOmni", "LightSpot", "LightDirect").
     virtual int getType() const = 0;
     virtual ~Light() = default;
 
     /// Written by the renderer's visibility test each frame while
     /// `testVisibility` is set; a light starts out tested and drawn.
     bool visible = true;
+    /// Clear it to keep `visible` as the application sets it. Directional
+    /// lights are never tested.
     bool testVisibility = true;
     /// The renderer's; none until it draws the light's shadows from a cache.
     std::unique_ptr<LightRenderCache> renderCache;
@@ -67,9 +76,10 @@ public:
     LightOmni& operator=(const LightOmni&) = delete;
     int getType() const override { return kOmni; }
 
-    Vec3 position;
-    Vec3 color{1, 1, 1};
+    Vec3 position;       ///< world coordinates
+    Vec3 color{1, 1, 1}; ///< scene::light_color in its pass; may exceed 1
     float radius = 200.0f; ///< reach, and far plane of the shadow faces
+    /// Whether a shadow map is drawn for it (while "light_shadowtype" is not 0).
     bool castShadows = true;
     GLTexture* shadowMap = nullptr; ///< cube, "light_shadowsize" square; owned
 };
@@ -83,11 +93,12 @@ public:
     LightSpot& operator=(const LightSpot&) = delete;
     int getType() const override { return kSpot; }
 
-    Vec3 position;
-    Vec3 direction{0, -1, 0};
-    Vec3 color{1, 1, 1};
-    float radius = 200.0f;
-    float angle = 60.0f;
+    Vec3 position;            ///< world coordinates
+    Vec3 direction{0, -1, 0}; ///< the cone's axis; need not be of unit length
+    Vec3 color{1, 1, 1};      ///< scene::light_color in its pass
+    float radius = 200.0f;    ///< reach, and far plane of the shadow map
+    float angle = 60.0f;      ///< full opening of the cone, degrees
+    /// Whether a shadow map is drawn for it (while "light_shadowtype" is not 0).
     bool castShadows = true;
     Mat4 spotTransform = identityMatrix(); ///< written by the spot lighting pass
     GLTexture* shadowMap = nullptr; ///< 2D, "light_shadowsize" square; owned
@@ -99,8 +110,8 @@ class LightDirect : public Light {
 public:
     int getType() const override { return kDirect; }
 
-    Vec3 direction{0, -1, 0};
-    Vec3 color{1, 1, 1};
+    Vec3 direction{0, -1, 0}; ///< the way the light travels, world coordinates
+    Vec3 color{1, 1, 1};      ///< scene::light_color in its pass
 };
 
 } // namespace QELEngine

@@ -24,34 +24,46 @@ static_assert(sizeof(ModelVertex) == 56, "ModelVertex is the vertex buffer layou
 
 /// One GL buffer object.
 struct VertexBuffer {
-    GLuint glName = 0;
+    GLuint glName = 0; ///< the buffer object's GL name; 0 until made
     int count = 0; ///< elements
-    int stride = 56;
-    GLenum componentType = GL_FLOAT;
-    GLenum target = GL_ARRAY_BUFFER_ARB;
-    GLenum usage = GL_STATIC_DRAW_ARB;
+    int stride = 56; ///< bytes from one element to the next
+    GLenum componentType = GL_FLOAT; ///< of every attribute in it
+    GLenum target = GL_ARRAY_BUFFER_ARB; ///< what it is bound to for drawing
+    GLenum usage = GL_STATIC_DRAW_ARB;   ///< the hint it was filled with
 };
 
+/// A named part of a model, drawn with one material: a "subset" block of the file.
 struct ModelSubset {
     char name[32] = {}; ///< at most 31 characters; longer names in a file are cut
-    int numVertices = 0;
+    int numVertices = 0; ///< vertices.size()
     int numIndices = 0; ///< 3 x the file's face count
+    /// Positions, normals and texture coordinates from the file; normals,
+    /// tangents and binormals as computeTangentSpace leaves them.
     std::vector<ModelVertex> vertices;
     /// 0-based into this subset's vertices, three per triangle. Kept in client
     /// memory: drawing reads them from here, and physics builds shapes from them.
     std::vector<unsigned int> indices;
-    VertexBuffer vertexBuffer;
-    Vec3 min, max, center; ///< box of the positions and its middle
+    VertexBuffer vertexBuffer; ///< the vertices on the GPU; empty until createVertexBuffers
+    ///@{
+    /// Box of the positions and its middle; zero for a subset without vertices.
+    Vec3 min, max, center;
+    ///@}
     float radius = 0;      ///< sphere around center holding every position
 };
 
+/// A mesh read from a ".qmdl" file: subsets with vertices, triangles, a
+/// vertex buffer each and bounds. The resource cache owns the models it
+/// loads; docs/content-guide.md describes the file for content makers.
+///
 /// File format, token by token with C formatted-input rules (any white space
 /// separates tokens; integers as %i reads them, so a leading 0 is octal and
 /// 0x hexadecimal):
+/// @verbatim
 ///   header-word
 ///   num_subsets S
 ///   S times: subset NAME / num_vertices V / V lines "x y z nx ny nz u v" /
 ///            num_faces F / F lines "i0 i1 i2"
+/// @endverbatim
 /// Content that breaks the format is fatal with a message naming the file,
 /// the line and what is wrong.
 class Model {
@@ -75,6 +87,7 @@ public:
     void computeTangentSpace();
     /// One static vertex buffer per subset; needs the GL context.
     void createVertexBuffers();
+    /// Fills the bounds of every subset and of the whole model.
     void computeBounds();
 
     /// Draws subset `index` (0 <= index < subsets.size()) with the current GL
@@ -85,8 +98,11 @@ public:
     int findSubset(const std::string& name) const;
 
     std::vector<ModelSubset> subsets; ///< file order
-    Vec3 min, max, center;            ///< over all subsets; zero without subsets
-    float radius = 0;
+    ///@{
+    /// Box of every subset's positions and its middle; zero without subsets.
+    Vec3 min, max, center;
+    ///@}
+    float radius = 0; ///< sphere around center holding every position
 };
 
 } // namespace QELEngine

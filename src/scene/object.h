@@ -18,25 +18,43 @@ class Material;
 class Model;
 class PhysBody;
 
-/// The virtual operations in their fixed slot order; every bound is in
-/// object space. An index outside 0..getNumSubsets()-1 draws nothing and
-/// reads as zero bounds and no material.
+/// Something the renderer draws: subsets, each with bounds and a material,
+/// placed by a matrix. The application owns its objects and lists them in
+/// Renderer::objects. The virtual operations are in their fixed slot order;
+/// every bound is in object space. An index outside 0..getNumSubsets()-1
+/// draws nothing and reads as zero bounds and no material.
 class Object {
 public:
+    /// Draws subset `index` under the current matrices and material pass.
     virtual void drawSubset(int index) = 0;
+    /// How many subsets there are; the renderer draws each with its own material.
     virtual int getNumSubsets() const = 0;
+    ///@{
+    /// Bounding boxes (corners and middle) of one subset or of the whole object.
     virtual const Vec3& getSubsetMax(int index) const = 0;
     virtual const Vec3& getMax() const = 0;
     virtual const Vec3& getSubsetMin(int index) const = 0;
     virtual const Vec3& getMin() const = 0;
     virtual const Vec3& getSubsetCenter(int index) const = 0;
     virtual const Vec3& getCenter() const = 0;
+    ///@}
+    ///@{
+    /// Radius of the sphere around the matching centre holding every
+    /// vertex; the renderer culls and reaches lights with it.
     virtual float getSubsetRadius(int index) const = 0;
     virtual float getRadius() const = 0;
+    ///@}
+    /// The material subset `index` is drawn with; null draws nothing (nor
+    /// casts a shadow).
     virtual Material* getSubsetMaterial(int index) const = 0;
+    /// Places the object: object to world coordinates.
     virtual void setTransform(const Mat4& m) = 0;
+    /// The placement the renderer draws with this frame.
     virtual Mat4 getTransform() const = 0;
+    /// The rigid body that moves the object, or null; the renderer gives it
+    /// gravity and buoyancy.
     virtual PhysBody* getBody() const = 0;
+    /// False keeps the object out of every pass.
     virtual bool isDrawable() const = 0;
     virtual ~Object() = default;
 };
@@ -44,8 +62,8 @@ public:
 /// One line of a material list: `material` for the subset named `subset`
 /// ("*" for every subset).
 struct MaterialAssignment {
-    std::string subset;
-    std::string material;
+    std::string subset;   ///< the first word of the line
+    std::string material; ///< the third word: a file under "data/materials/"
     int line = 0; ///< where it stands in the list, for messages
 };
 
@@ -55,6 +73,9 @@ struct MaterialAssignment {
 /// `fileName` and the line, and so is a list without any assignment.
 std::vector<MaterialAssignment> readMaterialList(FILE* file, const std::string& fileName);
 
+/// An Object drawing a cached Model with one material per subset. The
+/// application creates, lists and deletes it; the model, materials and
+/// sound stay the cache's and the body the physics world's.
 class ObjectMesh : public Object {
 public:
     /// `name` is the model file relative to "data/meshes/"; a missing file
@@ -98,10 +119,10 @@ public:
     /// None of these is owned: model, materials and sound belong to the
     /// resource cache, the body to the physics world.
     Model* model = nullptr;
-    PhysBody* body = nullptr;
-    ALSound* impactSound = nullptr;
+    PhysBody* body = nullptr;        ///< null until a create...Body or setBody
+    ALSound* impactSound = nullptr;  ///< null until setImpactSound
     std::vector<Material*> materials; ///< one per model subset, null until assigned
-    Mat4 transform = identityMatrix();
+    Mat4 transform = identityMatrix(); ///< the placement while there is no body
 
 private:
     bool validSubset(int index) const;
