@@ -11,6 +11,8 @@
 
 namespace QELEngine {
 
+/// A body in the PhysSystem's world. The world owns it (PhysSystem::bodies)
+/// and frees it with itself; objects and cameras only point at it.
 class PhysBody {
 public:
     /// All creators need PhysSystem::create() first. A mass of 0 or less
