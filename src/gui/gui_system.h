@@ -34,7 +34,10 @@ public:
     /// One corner of a glyph quad, as drawText hands it to GL: texture
     /// coordinate, then position in glyph units (1 = one cell).
     struct Vertex {
+        ///@{
+        /// Texture coordinate (s, t) on the sheet, then position (x, y) in glyph units.
         float s, t, x, y;
+        ///@}
     };
     /// The glyph quads of `text`, four corners each in the lists' order,
     /// written into `textVertices`; returns the number of corners. The buffer
@@ -46,6 +49,9 @@ public:
     mutable std::vector<Vertex> textVertices; ///< drawText's scratch space
 };
 
+/// The GUI: made by the application after the engine (the demo passes
+/// "data/textures/gui"), drawn by Engine::frame after the overlay callback,
+/// deleted by Engine::destroy.
 class GUISystem {
 public:
     /// First call loads the skin from `skinDir` ("/window.png" and the other
@@ -64,13 +70,18 @@ public:
     /// react to the frame's input while they draw.
     void render();
 
+    ///@{
+    /// The skin's images, owned: "/window.png", "/button.png",
+    /// "/button_pressed.png", "/check_box.png" and "/check_box_checked.png"
+    /// under the skin directory.
     GLTexture* windowTexture = nullptr;
     GLTexture* buttonTexture = nullptr;
     GLTexture* buttonPressedTexture = nullptr;
     GLTexture* checkBoxTexture = nullptr;
     GLTexture* checkBoxCheckedTexture = nullptr;
-    GLTexture* sliderTexture = nullptr; ///< loaded for skins that have one; no widget uses it
-    Font* font = nullptr;
+    ///@}
+    GLTexture* sliderTexture = nullptr; ///< "/hslider.png", loaded for skins that have one; no widget uses it
+    Font* font = nullptr; ///< owned; "/font.png" under the skin directory
     float alpha = 1.0f; ///< opacity of the whole GUI
     std::vector<Widget*> widgets; ///< not owned; the application appends to it
 

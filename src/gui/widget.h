@@ -12,14 +12,16 @@
 
 namespace QELEngine {
 
+/// The base of every widget: a rectangle with a parent, children and
+/// pointer tests. It draws nothing itself. The virtual operations keep
+/// this declaration order; only draw differs between the classes.
 class Widget {
 public:
     Widget() = default;
     Widget(const Widget&) = delete;
     Widget& operator=(const Widget&) = delete;
 
-    /// The virtual operations keep this declaration order; only draw
-    /// differs between the classes.
+    /// Appends `child` (not owned) and makes this widget its parent.
     virtual void addChild(Widget* child);
     /// Empties the child's entry (other entries keep their places) and clears its parent.
     virtual void removeChild(Widget* child);
@@ -29,25 +31,49 @@ public:
     /// Strictly inside on all four sides and visible; never while the
     /// pointer is captured.
     virtual bool isMouseOver();
+    /// Draws the widget and reacts to this frame's input; the GUI calls it
+    /// for top-level widgets, and each widget for its children.
     virtual void draw();
+    /// Does nothing: a slot kept for the order of the operations.
     virtual void noop();
+    /// Moves the widget, relative to its parent.
     virtual void setPosition(int x, int y);
-    virtual int getX(); ///< absolute, through the parents
+    ///@{
+    /// Absolute window position, through the parents.
+    virtual int getX();
     virtual int getY();
+    ///@}
+    /// Resizes the widget, in pixels.
     virtual void setSize(int width, int height);
+    ///@{
+    /// Size in pixels.
     virtual int getWidth();
     virtual int getHeight();
+    ///@}
+    ///@{
+    /// The parent, or null for a top-level widget; setParent does not add
+    /// the widget to the parent's children (addChild does both).
     virtual Widget* getParent();
     virtual void setParent(Widget* parent);
+    ///@}
+    ///@{
+    /// Hidden widgets neither draw nor react; widgets start hidden.
     virtual void setVisible(bool visible);
     virtual bool toggleVisible(); ///< returns the new value
     virtual bool isVisible();
+    ///@}
     virtual ~Widget() = default;
 
-    int x = 0, y = 0; ///< relative to the parent, or to the window without one
+    ///@{
+    /// Position relative to the parent, or to the window without one.
+    int x = 0, y = 0;
+    ///@}
+    ///@{
+    /// Size in pixels.
     int width = 0, height = 0;
+    ///@}
     bool visible = false; ///< hidden widgets neither draw nor react
-    Widget* parent = nullptr;
+    Widget* parent = nullptr; ///< not owned; null for a top-level widget
     std::vector<Widget*> children; ///< drawn by this widget; entries may be null
 
 protected:
@@ -55,6 +81,7 @@ protected:
     void drawChildren();
 };
 
+/// A skinned panel that holds other widgets and can be dragged.
 class WidgetWindow : public Widget {
 public:
     /// 400 x 300 at (0, 0), hidden.
@@ -64,6 +91,7 @@ public:
     void draw() override;
 };
 
+/// A skinned push button with a line of text.
 class WidgetButton : public Widget {
 public:
     /// 20 pixels per byte of text by 30, at (0, 0), hidden.
@@ -72,13 +100,18 @@ public:
 
     /// Where draw puts the text: centred, at half the height.
     struct TextPlacement {
+        ///@{
+        /// Window pixel (x, y) of the text's top-left corner, and the glyph size in pixels.
         int x, y, size;
+        ///@}
     };
+    /// Where draw puts the text now.
     TextPlacement textPlacement();
 
-    std::string text;
+    std::string text; ///< the caption, one line
 };
 
+/// A skinned box that toggles when clicked, with text beside it.
 class WidgetCheckBox : public Widget {
 public:
     /// 15 x 15 at (0, 0), unchecked, hidden.
@@ -87,10 +120,11 @@ public:
     /// goes to the right of the box.
     void draw() override;
 
-    bool checked = false;
-    std::string text;
+    bool checked = false; ///< the state; the application may set it too
+    std::string text;     ///< the caption, one line
 };
 
+/// A line of text.
 class WidgetLabel : public Widget {
 public:
     /// 15 pixels per byte of text by 15, at (0, 0), hidden.
@@ -100,7 +134,7 @@ public:
     /// Also makes the width the height times the text's length.
     void setText(const std::string& text);
 
-    std::string text;
+    std::string text; ///< the text, one line; setText keeps the width in step
 };
 
 /// Check boxes of which at most one stays checked. The group has no skin of

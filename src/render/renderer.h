@@ -34,8 +34,8 @@ class ShadowCache;
 /// A horizontal square centred on the vertical axis, spanning -halfSize to
 /// +halfSize in x and z at world height `height`.
 struct WaterPlane {
-    float halfSize = 500;
-    float height = 0;
+    float halfSize = 500; ///< half the edge, world units
+    float height = 0;     ///< world y of the surface; bodies below it float up
 };
 
 /// A vertex of the level mesh (32 bytes).
@@ -48,27 +48,27 @@ static_assert(sizeof(LevelVertex) == 32, "LevelVertex is the level's buffer layo
 
 /// One chunk of the level with four levels of detail.
 struct LevelChunk {
+    ///@{
+    /// Corners of the box around the chunk, world coordinates.
     Vec3 boxMin, boxMax;
-    Vec3 center;
-    float radius = 0;
+    ///@}
+    Vec3 center;      ///< middle of the chunk, from which its distance to the eye is measured
+    float radius = 0; ///< sphere around center holding the chunk
     unsigned int* indices[4] = {}; ///< triangle lists in client memory, owned (new[])
-    int indexCounts[4] = {};
+    int indexCounts[4] = {};       ///< indices in each list (3 per triangle)
 };
 
 /// A static world mesh in world coordinates, cut into chunks, with one
 /// material. The renderer draws and releases it; the application builds it.
 struct LevelMesh {
     float lodDistances[3] = {}; ///< eye distances of levels of detail 1, 2 and 3
-    int chunkCount = 0;
+    int chunkCount = 0; ///< entries in chunks
     LevelChunk* chunks = nullptr; ///< owned (new[])
     Material* material = nullptr; ///< not owned
     VertexBuffer vertexBuffer;    ///< stride 32
     LevelVertex* vertices = nullptr; ///< owned (new[])
 };
 
-/// The scene values (time, light values, matrices, scene textures) are the
-/// renderer's own fields, published for material passes to read while the
-/// renderer exists; each pass writes the ones it needs right before binding.
 /// Wall-clock milliseconds of the stages of the last frame, while
 /// Renderer::timeStages is set.
 struct RenderStageTimes {
@@ -77,8 +77,8 @@ struct RenderStageTimes {
     double windowScene = 0;  ///< the lit scene on the window, particles excepted
     double sceneTexture = 0; ///< filling the scene texture (the second drawing, particles excepted, or the copy)
     double particles = 0;    ///< drawing and advancing the particle systems
-    double water = 0;
-    double bloom = 0;
+    double water = 0;        ///< the water surface
+    double bloom = 0;        ///< the bloom, when "effect_hdr" is on
 };
 
 /// What the shadow passes of the last frame did.
@@ -89,6 +89,15 @@ struct ShadowCounts {
     int facesDrawn = 0;     ///< map faces drawn in full, without a cache
 };
 
+/// Draws the scene each frame: the application's objects, lights and
+/// particle systems, the water and the level, lit pass by pass through
+/// their materials (docs/content-guide.md lists the passes). Made once with
+/// create; the application deletes it (or Engine::destroy does) and keeps
+/// ownership of the items in its lists.
+///
+/// The scene values (time, light values, matrices, scene textures) are the
+/// renderer's own fields, published for material passes to read while the
+/// renderer exists; each pass writes the ones it needs right before binding.
 class Renderer : public SceneValues {
 public:
     /// Creates the renderer on the first call (needs the engine's systems:
@@ -137,7 +146,7 @@ public:
     /// A cache holds colour and depth for every face: twice the memory of
     /// the light's map itself (at 2048, 192 MiB for a point light).
     static constexpr int kMaxCachedShadowSize = 2048;
-    ShadowCounts shadowCounts;
+    ShadowCounts shadowCounts; ///< the last frame's
 
     /// Draws chunk `index` of `level` at the level of detail its distance
     /// from `eye` selects. Binds no material.
@@ -150,44 +159,58 @@ public:
     /// Lighting passes (camera matrices loaded, modelview mode selected).
     /// `translucent` picks the subsets whose "Ambient" pass blends.
     void ambientPass(bool translucent);
+    ///@{
+    /// The light's pass ("LightOmni", "LightSpot", "LightDirect") over
+    /// every subset and level chunk it reaches, added onto the Ambient
+    /// pass; nothing for a point or spot light found not visible.
     void omniLightPass(LightOmni* light, bool translucent);
     void spotLightPass(LightSpot* light, bool translucent);
     void directionalLightPass(LightDirect* light, bool translucent);
+    ///@}
+    ///@{
     /// Shadow maps of a visible shadow-casting light, while shadows are on.
     void omniShadowPass(LightOmni* light);
     void spotShadowPass(LightSpot* light);
+    ///@}
     /// Frustum test, then an occlusion query of the light's sphere against
     /// the depth of the opaque Ambient pass; sets the light's `visible`.
     void testLightVisibility(Light* light);
     /// The glow around the bright parts of `sceneTexture`, added onto the window.
     void bloom();
 
-    Vec3 ambientColor;
+    Vec3 ambientColor; ///< scene::light_color of the Ambient pass; black at first
     Camera* camera = nullptr;      ///< owned; an application that replaces it deletes the old one
     WaterPlane* water = nullptr;   ///< owned
     LevelMesh* level = nullptr;    ///< owned
+    /// Acceleration given to every body each frame (and the camera's, if it
+    /// falls); zero at first, so nothing falls until the application sets it.
     Vec3 gravity;
     std::vector<Object*> objects;                 ///< the application's
     std::vector<Light*> lights;                   ///< the application's
     std::vector<ParticleSystem*> particleSystems; ///< the application's
     GLFBO* sceneFbo = nullptr;     ///< 512 x 512, for the scene texture and the bloom
     GLFBO* shadowFbo = nullptr;    ///< "light_shadowsize" square at first; follows the size of the map drawn
+    /// The 512 x 512 picture of the scene: scene::viewport_map in the
+    /// window's passes, read by the water and the bloom.
     GLTexture* sceneTexture = nullptr;
+    ///@{
+    /// The bloom's intermediate targets, 512 x 512.
     GLTexture* brightTexture = nullptr;
     GLTexture* blurTexture = nullptr;
+    ///@}
     Material* depthMaterial = nullptr; ///< "DepthPass"
     Material* waterMaterial = nullptr; ///< "Ambient"
     Material* hdrMaterial = nullptr;   ///< "BrightPass", "BlurPass"
-    GLuint occlusionQuery = 0;
+    GLuint occlusionQuery = 0; ///< the query object of the light visibility test
     ObjectMesh* lightProxy = nullptr; ///< "sphere.qmdl", radius 5
 
-    static constexpr int kTargetSize = 512;
+    static constexpr int kTargetSize = 512; ///< edge of the scene texture and the bloom targets
 
     /// Measures the frame's stages into `stageTimes`. Each stage then ends
     /// with glFinish, so that the driver's work is counted in the stage that
     /// asked for it (and the frame runs a little slower): for benchmarks.
     bool timeStages = false;
-    RenderStageTimes stageTimes;
+    RenderStageTimes stageTimes; ///< the last frame's, while timeStages is set
 
 private:
     friend class ShadowCache;
