@@ -21,6 +21,8 @@ packages=(
   libfreetype-dev fonts-dejavu-core vorbis-tools libnoise-dev
   # model importer
   libassimp-dev
+  # the API reference (cmake --build build --target docs)
+  doxygen
 )
 
 missing=()

@@ -1,6 +1,14 @@
 #pragma once
-// Umbrella header for applications and tests: every public engine header.
-// Engine files include exactly what they use instead.
+/// @file
+/// Umbrella header for applications and tests: every public engine header.
+/// Engine files include exactly what they use instead.
+
+/// @namespace QELEngine
+/// Everything the engine declares. Most systems are singletons made by a
+/// static create() (a second call returns the first instance) and found
+/// again with get(); Engine::create makes them in order. Errors the engine
+/// cannot continue from go through fatalError (core/log.h), which logs the
+/// message, shows it and ends the process unless a handler is installed.
 #include "audio/al_sound.h"
 #include "audio/al_system.h"
 #include "core/config.h"

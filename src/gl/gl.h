@@ -1,10 +1,11 @@
 #pragma once
-// OpenGL 1.1 from the system library, plus the extension entry points that
-// GLSystem::create resolves by name at run time.
-//
-// The pointers live in namespace QELEngine::ext so that they never collide
-// with the prototypes the system headers declare for the same names:
-// engine code calls ext::glBindBufferARB(...), never the library symbol.
+/// @file
+/// OpenGL 1.1 from the system library, plus the extension entry points that
+/// GLSystem::create resolves by name at run time.
+///
+/// The pointers live in namespace QELEngine::ext so that they never collide
+/// with the prototypes the system headers declare for the same names:
+/// engine code calls ext::glBindBufferARB(...), never the library symbol.
 #if defined(_WIN32) && !defined(APIENTRY)
 // What the Windows GL headers would take from <windows.h>, whose macros
 // (TRUE, MB_OK, WM_SIZE, ...) would collide with the platform layer's names.
@@ -14,6 +15,10 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+/// The extension entry points the engine uses, as X(pointer type, name)
+/// pairs grouped by extension; each becomes a pointer of that name in
+/// QELEngine::ext, null until GLSystem::create resolves it (and still null
+/// where the driver lacks an optional one, such as glBlitFramebufferEXT).
 #define QEL_GL_ENTRY_POINTS(X)                                             \
     /* ARB_multitexture */                                                 \
     X(PFNGLACTIVETEXTUREARBPROC, glActiveTextureARB)                       \
@@ -116,16 +121,20 @@
 namespace QELEngine {
 namespace ext {
 
+/// @cond
 #define QEL_DECLARE_ENTRY_POINT(type, name) extern type name;
 QEL_GL_ENTRY_POINTS(QEL_DECLARE_ENTRY_POINT)
 #undef QEL_DECLARE_ENTRY_POINT
+/// @endcond
 
+/// One row of the table GLSystem::create resolves.
 struct EntryPoint {
-    const char* name;
-    void** slot;
+    const char* name; ///< the driver's name for it, e.g. "glBindBufferARB"
+    void** slot;      ///< the pointer in this namespace that receives it
 };
-// Every entry point of the table, by name, in the order above.
+/// Every entry point of the table, by name, in the order above.
 extern const EntryPoint kEntryPoints[];
+/// Rows in kEntryPoints.
 extern const int kEntryPointCount;
 
 } // namespace ext

@@ -1,17 +1,21 @@
 #pragma once
+/// @file
+/// Per-triangle tangent frames, from which models build the per-vertex
+/// frames their normal maps are read in.
 #include "math/vector.h"
 
 namespace QELEngine {
 
+/// The directions in which a triangle's texture coordinates u and v grow.
 struct TangentBasis {
-    Vec3 tangent;
-    Vec3 binormal;
+    Vec3 tangent;  ///< along u
+    Vec3 binormal; ///< along v
 };
 
-// Texture-space directions of the triangle (p0, p1, p2) with texture
-// coordinates (uv0, uv1, uv2), not normalised. The tangent is flipped when
-// the basis is mirrored against the vertex normal `n`; a triangle whose
-// texture coordinates enclose no area gives zero vectors.
+/// Texture-space directions of the triangle (p0, p1, p2) with texture
+/// coordinates (uv0, uv1, uv2), not normalised. The tangent is flipped when
+/// the basis is mirrored against the vertex normal `n`; a triangle whose
+/// texture coordinates enclose no area gives zero vectors.
 TangentBasis computeTangentBasis(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& n,
                                  const Vec2& uv0, const Vec2& uv1, const Vec2& uv2);
 
