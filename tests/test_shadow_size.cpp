@@ -234,8 +234,8 @@ TEST_F(ShadowSizeTest, LightsWithMapsOfDifferentSizesAllThrowShadows)
 // the engine and the driver behind it.
 struct SettingCase {
     const char* name;
-    const char* line;    // configuration line(s)
-    const char* message; // "" when the renderer and lights are made
+    std::string line;    // configuration line(s)
+    std::string message; // "" when the renderer and lights are made
     int size;            // the maps' size when they are made
     const char* note = ""; // what the message adds after the range
 };
@@ -276,6 +276,11 @@ const SettingCase kSettingCases[] = {
     {"TypeFour", "light_shadowtype = 4\nlight_shadowsize = 256\n", "light_shadowtype is '4'; it must be 0, 1, 2 or 3", 0},
     {"TypeMinusOne", "light_shadowtype = -1\nlight_shadowsize = 256\n", "light_shadowtype is '-1'; it must be 0, 1, 2 or 3", 0},
     {"TypeNotANumber", "light_shadowtype = pcf\nlight_shadowsize = 256\n", "light_shadowtype is 'pcf'; it must be 0, 1, 2 or 3", 0},
+    // Control bytes are spelled out, long values cut.
+    {"TypeWithNul", std::string("light_shadowtype = 1\0" "2\nlight_shadowsize = 256\n", 46),
+     "light_shadowtype is '1\\x002'; it must be 0, 1, 2 or 3", 0},
+    {"SizeHuge", "light_shadowtype = 1\nlight_shadowsize = " + std::string(1000, '5') + "\n",
+     "light_shadowsize is '" + std::string(120, '5') + "...'; ", 0},
 };
 
 TEST_P(ShadowSettingTest, AreCheckedWhereTheyAreRead)
@@ -290,9 +295,10 @@ TEST_P(ShadowSettingTest, AreCheckedWhereTheyAreRead)
     if (cube < 4096)
         GTEST_SKIP() << "the driver's cube maps stop at " << cube;
 
-    const bool sizeCase = std::string(c.message).rfind("light_shadowsize", 0) == 0;
+    const bool sizeCase = c.message.rfind("light_shadowsize", 0) == 0;
     auto expected = [&](const std::string& operation) {
-        return *c.message ? operation + " error: " + c.message + (sizeCase ? kRange : "") + c.note : std::string();
+        return !c.message.empty() ? operation + " error: " + c.message + (sizeCase ? kRange : "") + c.note
+                                  : std::string();
     };
     EXPECT_EQ(QELTest::fatalErrorOf([] { Renderer::create(); }), expected("Renderer::create()"));
     if (sizeCase) {
@@ -300,7 +306,7 @@ TEST_P(ShadowSettingTest, AreCheckedWhereTheyAreRead)
         EXPECT_EQ(QELTest::fatalErrorOf([] { delete new LightOmni(); }), expected("LightOmni::LightOmni()"));
         EXPECT_EQ(QELTest::fatalErrorOf([] { delete new LightSpot(); }), expected("LightSpot::LightSpot()"));
     }
-    if (*c.message)
+    if (!c.message.empty())
         return;
     Renderer* renderer = Renderer::get();
     ASSERT_NE(renderer, nullptr);

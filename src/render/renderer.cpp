@@ -92,7 +92,7 @@ void checkShadowType(const std::string& operation)
     const std::string* text = config ? config->getText(kShadowTypeKey) : nullptr;
     long long type = 0;
     if (text && (!parseWholeNumber(*text, type) || type < 0 || type > 3))
-        fatalError(operation + " error: " + kShadowTypeKey + " is '" + *text + "'; it must be 0, 1, 2 or 3");
+        fatalError(operation + " error: " + kShadowTypeKey + " is " + quoteForMessage(*text) + "; it must be 0, 1, 2 or 3");
 }
 
 } // namespace

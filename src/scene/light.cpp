@@ -44,7 +44,7 @@ int shadowSizeSetting(const std::string& operation)
                    (config ? config->skippedLineNote(key) : std::string()));
     long long value = 0;
     if (!parseWholeNumber(*text, value) || value < kMinShadowSize || value > largest)
-        fatalError(operation + " error: " + key + " is '" + *text + "'; it must be " + range);
+        fatalError(operation + " error: " + key + " is " + quoteForMessage(*text) + "; it must be " + range);
     return static_cast<int>(value);
 }
 
