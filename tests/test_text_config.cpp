@@ -90,7 +90,14 @@ TEST(TextHelpers, QuoteForMessage)
         {"", 120, "''"},
         {std::string("10\0" "20", 5), 120, "'10\\x0020'"},
         {"a\tb\r\n\x1b\x7f", 120, "'a\\tb\\x0D\\x0A\\x1B\\x7F'"},
-        {"caf\xC3\xA9", 120, "'caf\xC3\xA9'"}, // bytes above 127 stay as they are
+        // Well-formed UTF-8 stays readable and counts as one character;
+        // any other byte above 127 is spelled out.
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x99\x82", 120, "'caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x99\x82'"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "'\xC3\xA9\xC3\xA9...'"},
+        {"\xFF\xFE\x80", 120, "'\\xFF\\xFE\\x80'"},
+        {"cut \xC3", 120, "'cut \\xC3'"},                    // a sequence that ends early
+        {"\xC0\xAF \xED\xA0\x80", 120, "'\\xC0\\xAF \\xED\\xA0\\x80'"}, // overlong, a surrogate
+        {"\xC2\x9B[2J", 120, "'\\xC2\\x9B[2J'"},               // a C1 control (CSI)
         {"abcdef", 6, "'abcdef'"},
         {"abcdefg", 6, "'abcdef...'"},
         {std::string(5000000, '7'), 120, "'" + std::string(120, '7') + "...'"},

@@ -108,26 +108,74 @@ bool parseWholeNumber(const std::string& text, long long& value)
     return true;
 }
 
+namespace {
+// Length of the well-formed UTF-8 character at `text[at]` (2 to 4 bytes),
+// or 0 when the bytes there are not one. C1 control characters count as
+// not well-formed: they have no place in a message either.
+std::size_t utf8Length(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        if (lead == 0xC2)
+            low = 0xA0;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
+            return 0;
+    return length;
+}
+} // namespace
+
 std::string quoteForMessage(const std::string& text, std::size_t maxLength)
 {
     std::string quoted = "'";
     std::size_t shown = 0;
-    for (const char ch : text) {
+    for (std::size_t at = 0; at < text.size();) {
         if (shown == maxLength) {
             quoted += "...";
             break;
         }
         ++shown;
-        const unsigned char c = static_cast<unsigned char>(ch);
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c >= 0x80) {
+            // Well-formed UTF-8 (a name in another script) stays readable;
+            // other bytes would show as noise, or switch a terminal's state.
+            if (const std::size_t length = utf8Length(text, at)) {
+                quoted.append(text, at, length);
+                at += length;
+                continue;
+            }
+        }
         if (c == '\t') {
             quoted += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
+        } else if (c < 0x20 || c >= 0x7F) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
             quoted += escaped;
         } else {
-            quoted += ch;
+            quoted += static_cast<char>(c);
         }
+        ++at;
     }
     return quoted + "'";
 }
