@@ -305,6 +305,10 @@ TEST(GuiWidgets, PointerAndButtonSequences)
         // 48 pixels of it inside, and its top row unless it is the taller.
         {"dragged far right and down, a corner stays", {{300, 100, true}, {1000, 900, true}, {1000, 900, false}}, false, false, false, false, true, 272, 192, false},
         {"dragged far left and up, its bottom stays", {{300, 100, true}, {-1000, -1000, true}, {-1000, -1000, false}}, false, false, false, false, true, -352, -60, false},
+        // Held at the corner, the window lets the pointer slide over it:
+        // nothing on it reacts until the button is released.
+        {"pointer slides over Exit while the window is held", {{300, 100, true}, {612, 457, true}}, false, false, false, false, true, 272, 192, false},
+        {"pointer slides over the box while the window is held", {{300, 100, true}, {-335, 379, true}, {-335, 379, false}}, false, false, false, false, true, -352, 192, false},
         {"dragged back by the corner, it follows all the way", {{300, 100, true}, {1000, 900, true}, {1000, 900, false}, {300, 220, false}, {300, 220, true}, {200, 160, true}, {100, 100, true}, {100, 100, false}}, false, false, false, false, true, 72, 72, false},
         {"captured: no click, no drag", {{117, 237, true}, {117, 237, false}, {127, 97, true}, {127, 97, false}, {300, 100, true}, {330, 120, true}, {330, 120, false}, {440, 315, true}}, true, false, false, false, true, 100, 50, false},
         {"hidden window: no click, no drag", {{117, 237, true}, {117, 237, false}, {127, 97, true}, {127, 97, false}, {300, 100, true}, {330, 120, true}, {330, 120, false}, {440, 315, true}}, false, true, false, false, true, 100, 50, false},

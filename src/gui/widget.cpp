@@ -12,9 +12,15 @@ namespace {
 
 const Vec3 kTextColor(1, 1, 1);
 
-// Whether the pointer is over a widget that reacts to a click, among these
-// and their descendants (a radio group's options are not its children).
-bool overControl(const std::vector<Widget*>& widgets)
+// While a window is dragged, only the widget the press landed on sees the
+// pointer (the window itself, or the button or box pressed on it): a
+// window held at the client area's edge lets the pointer slide over it,
+// and nothing else may take that for a press of its own.
+const Widget* g_pointerOwner = nullptr;
+
+// The widget that reacts to a click under the pointer, among these and
+// their descendants (a radio group's options are not its children), or null.
+Widget* controlUnderPointer(const std::vector<Widget*>& widgets)
 {
     for (Widget* widget : widgets) {
         if (!widget)
@@ -22,15 +28,15 @@ bool overControl(const std::vector<Widget*>& widgets)
         if (auto* group = dynamic_cast<WidgetRadioGroup*>(widget)) {
             for (WidgetCheckBox* option : group->options)
                 if (option && option->isMouseOver())
-                    return true;
+                    return option;
         } else if ((dynamic_cast<WidgetCheckBox*>(widget) || dynamic_cast<WidgetButton*>(widget)) &&
                    widget->isMouseOver()) {
-            return true;
+            return widget;
         }
-        if (overControl(widget->children))
-            return true;
+        if (Widget* inside = controlUnderPointer(widget->children))
+            return inside;
     }
-    return false;
+    return nullptr;
 }
 
 } // namespace
@@ -69,7 +75,20 @@ bool Widget::wasReleased()
     return isMouseOver() && !ws->buttons[0] && ws->prevButtons[0];
 }
 
+Widget::~Widget()
+{
+    if (g_pointerOwner == this)
+        g_pointerOwner = nullptr;
+}
+
 bool Widget::isMouseOver()
+{
+    if (g_pointerOwner && g_pointerOwner != this)
+        return false;
+    return pointerInside();
+}
+
+bool Widget::pointerInside()
 {
     const WindowSystem* ws = WindowSystem::get();
     if (ws->pointerCaptured)
@@ -168,18 +187,38 @@ void WidgetWindow::draw()
     // frame: the travel up to the press is not part of the drag, or a quick
     // move-and-click would throw the window across the screen.
     const WindowSystem* ws = WindowSystem::get();
+    // A release ends the drag after the children are drawn: the release
+    // belongs to the widget the press landed on.
+    const bool released = !ws->buttons[0] && visible && !ws->pointerCaptured;
     if (!ws->buttons[0] || !visible || ws->pointerCaptured) {
-        drag_ = Drag::None;
-    } else if (drag_ == Drag::ByArea || (drag_ == Drag::ByControl && isMouseOver())) {
+        if (!released)
+            endDrag();
+    } else if (drag_ == Drag::ByArea || (drag_ == Drag::ByControl && pointerInside())) {
         x += ws->pointerX - ws->prevPointerX;
         y += ws->pointerY - ws->prevPointerY;
         keepGrabbable(ws->width, ws->height);
     } else if (drag_ == Drag::None && wasPressed()) {
-        drag_ = overControl(children) ? Drag::ByControl : Drag::ByArea;
+        Widget* control = controlUnderPointer(children);
+        drag_ = control ? Drag::ByControl : Drag::ByArea;
+        g_pointerOwner = control ? control : this;
     }
     if (visible)
         drawSkinQuad(GUISystem::get()->windowTexture, getX(), getY(), width, height);
     drawChildren();
+    if (released)
+        endDrag();
+}
+
+void WidgetWindow::endDrag()
+{
+    if (drag_ != Drag::None)
+        g_pointerOwner = nullptr;
+    drag_ = Drag::None;
+}
+
+WidgetWindow::~WidgetWindow()
+{
+    endDrag();
 }
 
 void WidgetWindow::keepGrabbable(int clientWidth, int clientHeight)

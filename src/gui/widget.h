@@ -62,7 +62,8 @@ public:
     virtual bool toggleVisible(); ///< returns the new value
     virtual bool isVisible();
     ///@}
-    virtual ~Widget() = default;
+    /// Gives up the pointer if a drag had given it to this widget.
+    virtual ~Widget();
 
     ///@{
     /// Position relative to the parent, or to the window without one.
@@ -77,6 +78,8 @@ public:
     std::vector<Widget*> children; ///< drawn by this widget; entries may be null
 
 protected:
+    /// Whether the pointer is inside, as isMouseOver without the drag's owner.
+    bool pointerInside();
     /// Shows or hides every child with this widget and draws it.
     void drawChildren();
 };
@@ -86,6 +89,8 @@ class WidgetWindow : public Widget {
 public:
     /// 400 x 300 at (0, 0), hidden.
     WidgetWindow();
+    /// Ends a drag it is in, giving the pointer back to every widget.
+    ~WidgetWindow() override;
     /// Dragged by a press on it, children included: the press itself never
     /// moves it, only the pointer's travel after the press does. Pressed on
     /// its own area (a label counts as area), it follows the pointer
@@ -93,7 +98,10 @@ public:
     /// the pointer stays over it, so that a press can still be taken back by
     /// leaving. A drag keeps at least kDragKeepVisible pixels of it, its top
     /// row included, inside the client area, so that it can be grabbed again.
-    /// Children are drawn even while it is hidden, so that they hide too.
+    /// While it is dragged, only the widget pressed on (the window, or the
+    /// button or box) sees the pointer: held at the edge, the window lets
+    /// the pointer slide over it, and its Exit button must not take that for
+    /// a press. Children are drawn even while it is hidden, so that they hide too.
     void draw() override;
 
     /// Pixels of a dragged window, each way, that stay inside the client area.
@@ -103,6 +111,7 @@ private:
     enum class Drag { None, ByArea, ByControl };
 
     void keepGrabbable(int clientWidth, int clientHeight);
+    void endDrag();
 
     Drag drag_ = Drag::None;
 };
