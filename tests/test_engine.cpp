@@ -359,6 +359,7 @@ TEST(GLSystemTest, EachRequiredExtensionMissingIsNamedAtStartUp)
 
 // A driver of OpenGL 2.0 (with every extension the engine needs) refused
 // the versioned context the platform asked for: no window at all.
+#ifndef _WIN32 // Not on Windows: the override is Mesa's, read by the Linux driver.
 TEST(GLSystemTest, DriverOlderThanTheContextAskedForStillRuns)
 {
     QEL_REQUIRE_DISPLAY();
@@ -371,6 +372,7 @@ TEST(GLSystemTest, DriverOlderThanTheContextAskedForStillRuns)
     EXPECT_NE(log.find("Context:    the driver refused OpenGL 2.1 (compatibility profile) ("), std::string::npos) << log;
     EXPECT_NE(log.find("); using the version it offers\n"), std::string::npos) << log;
 }
+#endif
 
 TEST(GLSystemTest, FixedStateProjectionAndEntryPoints)
 {
