@@ -62,6 +62,7 @@ const SceneName kSceneNames[] = {
     {"scene::light_position", SceneValue::LightPosition},
     {"scene::light_direction", SceneValue::LightDirection},
     {"scene::view_position", SceneValue::ViewPosition},
+    {"scene::ambient_color", SceneValue::AmbientColor},
     {"scene::mvp", SceneValue::Mvp},
     {"scene::world", SceneValue::World},
     {"scene::viewport_transform", SceneValue::ViewportTransform},
@@ -139,7 +140,7 @@ void parseLine(const std::string& line, MaterialPass& pass)
         if (!getWord(line, 4).empty())
             pass.vec2Uniforms.push_back({name, Vec2(real(4), real(5))});
     } else if (keyword == "vec3") {
-        if (sceneValue(getWord(line, 4), SceneValue::LightColor, SceneValue::ViewPosition, scene))
+        if (sceneValue(getWord(line, 4), SceneValue::LightColor, SceneValue::AmbientColor, scene))
             pass.sceneUniforms.push_back({name, scene});
         else
             pass.vec3Uniforms.push_back({name, Vec3(real(4), real(5), real(6))});

@@ -156,6 +156,9 @@ bool Material::bindPass(const std::string& passName)
             case SceneValue::ViewPosition:
                 ext::glUniform3fvARB(at, 1, &values->viewPosition.x);
                 break;
+            case SceneValue::AmbientColor:
+                ext::glUniform3fvARB(at, 1, &values->ambientColor.x);
+                break;
             case SceneValue::Mvp:
                 ext::glUniformMatrix4fvARB(at, 1, GL_FALSE, values->mvp.data());
                 break;

@@ -18,6 +18,7 @@ enum class SceneValue {
     LightPosition,     ///< "scene::light_position", vec3
     LightDirection,    ///< "scene::light_direction", vec3
     ViewPosition,      ///< "scene::view_position", vec3
+    AmbientColor,      ///< "scene::ambient_color", vec3
     Mvp,               ///< "scene::mvp", mat4
     World,             ///< "scene::world", mat4
     ViewportTransform, ///< "scene::viewport_transform", mat4
@@ -38,6 +39,10 @@ struct SceneValues {
     Vec3 lightPosition;  ///< world position of the point or spot light being drawn
     Vec3 lightDirection; ///< world direction of the spot or directional light being drawn
     Vec3 viewPosition;   ///< world position of the camera, in the light passes
+    /// The light that lights every surface from everywhere: scene::light_color
+    /// of the Ambient pass, and scene::ambient_color of every pass, for the
+    /// passes that add a light to it. Black at first.
+    Vec3 ambientColor;
     /// Projection x modelview of the draw: object to clip coordinates.
     Mat4 mvp = identityMatrix();
     /// The drawn object's placement, object to world coordinates.
