@@ -44,7 +44,8 @@ const Tool kTools[] = {
     {"make_shaders", "shaders"},
 };
 // The shaders make_shaders writes; the rest of data/shaders is written by hand.
-const char* const kMadeShaders[] = {"lit_direct.glsl", "lit_omni.glsl", "lit_spot.glsl"};
+const char* const kMadeShaders[] = {"lit_direct.glsl",         "lit_omni.glsl",         "lit_spot.glsl",
+                                    "lit_ambient_direct.glsl", "lit_ambient_omni.glsl", "lit_ambient_spot.glsl"};
 
 // Files below `root` that the tools own, as paths relative to it.
 std::set<std::string> generatedFiles(const fs::path& root)

@@ -6,6 +6,8 @@
 //
 //   make_shaders [output directory]      (default data/shaders)
 //
+// Each light also gets a shader that adds the ambient term, for the pass
+// that lays a surface down with the ambient light and that light at once.
 // lit_ambient.glsl and the renderer's other shaders are written by hand.
 #include "content/text_file.h"
 
@@ -78,6 +80,27 @@ float attenuation(float distanceOverRadius)
 {
     float x = clamp(1.0 - distanceOverRadius * distanceOverRadius, 0.0, 1.0);
     return x * x;
+}
+
+#ifdef WITH_AMBIENT
+// The Ambient pass's colour, for the pass that lays a surface down with the
+// ambient light and this light together: the same as lit_ambient.glsl, a
+// little brighter on faces that look up at the open sky.
+uniform vec3 ambientColor;
+
+vec3 ambient(vec4 albedo)
+{
+    return albedo.rgb * ambientColor * (0.8 + 0.2 * normalize(normal).y);
+}
+#endif
+)glsl";
+
+// The end of every light's main: its colour, with the ambient term where
+// the pass lays the surface down too.
+const char* const kOutput = R"glsl(#ifdef WITH_AMBIENT
+    color += ambient(albedo);
+#endif
+    gl_FragColor = vec4(color, albedo.a);
 }
 )glsl";
 
@@ -217,7 +240,20 @@ std::string filters(const ShadowedLight& light)
 std::string shadowedShader(const char* title, const ShadowedLight& light)
 {
     return std::string(title) + "\n" + kSurface + light.uniforms + kShadowMap + light.texel + "\n" +
-           "float litFraction(vec4 plane)\n{\n" + light.position + filters(light) + "}\n#endif\n\n" + light.main;
+           "float litFraction(vec4 plane)\n{\n" + light.position + filters(light) + "}\n#endif\n\n" + light.main +
+           kOutput;
+}
+
+// The same shader as the pass that lays the surface down in the ambient
+// light and this light at once: its fragment section starts by asking for
+// the ambient term.
+std::string withAmbient(const std::string& shader, const std::string& title)
+{
+    const std::string header = "[GLSL_FRAGMENT_SHADER]\n";
+    const std::size_t at = shader.find(header);
+    const std::size_t firstLineEnd = shader.find('\n');
+    return title + "\n" + shader.substr(firstLineEnd + 1, at + header.size() - firstLineEnd - 1) +
+           "#define WITH_AMBIENT\n" + shader.substr(at + header.size());
 }
 
 // Face coordinates on the cube run from -1 to 1, a texel TEXEL_ANGLE wide.
@@ -304,8 +340,7 @@ float litTexel(vec3 n, vec3 u, vec3 v, float sc, float tc, vec4 plane, float tol
     if (reach > 0.0)
         reach *= litFraction(plane);
 #endif
-    gl_FragColor = vec4(shade(toLight / d, albedo) * reach * albedo.a, albedo.a);
-}
+    vec3 color = shade(toLight / d, albedo) * reach * albedo.a;
 )glsl",
 };
 
@@ -376,8 +411,7 @@ float litTexel(vec2 at, vec4 plane, float tolerance)
     if (reach > 0.0 && inside)
         reach *= litFraction(plane);
 #endif
-    gl_FragColor = vec4(shade(toLight / d, albedo) * cone * reach * albedo.a, albedo.a);
-}
+    vec3 color = shade(toLight / d, albedo) * cone * reach * albedo.a;
 )glsl",
 };
 
@@ -386,8 +420,7 @@ const char* const kDirectMain = R"glsl(uniform vec3 lightDirection;
 void main()
 {
     vec4 albedo = texture2D(diffuseMap, uv);
-    gl_FragColor = vec4(shade(normalize(-lightDirection), albedo) * albedo.a, albedo.a);
-}
+    vec3 color = shade(normalize(-lightDirection), albedo) * albedo.a;
 )glsl";
 
 } // namespace
@@ -404,9 +437,16 @@ int main(int argc, char** argv)
                                             kSpot);
     const std::string direct =
         std::string("// Directional-light pass of the standard lit surfaces: no reach, no shadows.\n") + kSurface +
-        kDirectMain;
-    const bool ok = content::writeTextFile(dir + "/lit_omni.glsl", omni) &&
-                    content::writeTextFile(dir + "/lit_spot.glsl", spot) &&
-                    content::writeTextFile(dir + "/lit_direct.glsl", direct);
+        kDirectMain + kOutput;
+    const std::string both = " with the ambient light, in one pass that lays the surface down.";
+    const bool ok =
+        content::writeTextFile(dir + "/lit_omni.glsl", omni) && content::writeTextFile(dir + "/lit_spot.glsl", spot) &&
+        content::writeTextFile(dir + "/lit_direct.glsl", direct) &&
+        content::writeTextFile(dir + "/lit_ambient_omni.glsl",
+                               withAmbient(omni, "// The point-light pass of the standard lit surfaces" + both)) &&
+        content::writeTextFile(dir + "/lit_ambient_spot.glsl",
+                               withAmbient(spot, "// The spot-light pass of the standard lit surfaces" + both)) &&
+        content::writeTextFile(dir + "/lit_ambient_direct.glsl",
+                               withAmbient(direct, "// The directional-light pass of the standard lit surfaces" + both));
     return ok ? 0 : 1;
 }

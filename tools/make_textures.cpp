@@ -278,7 +278,9 @@ bool writeSmoke(const std::string& dir)
 }
 
 // The renderer's lit passes: ambient, then omni, spot and directional
-// light with the normal map.
+// light with the normal map; an opaque surface also gets each light's pass
+// with the ambient term, which the renderer uses to lay it down with the
+// ambient light and its first light in one pass.
 bool writeMaterial(const std::string& dir, const std::string& name, const std::string& diffuse, float specular,
                    int power, bool translucent)
 {
@@ -296,14 +298,25 @@ bool writeMaterial(const std::string& dir, const std::string& name, const std::s
     if (translucent)
         text += "blending = SRC_ALPHA ONE_MINUS_SRC_ALPHA\n";
     text += "sampler2D diffuseMap = " + diffuse + "\n" + placed + "vec3 ambientColor = scene::light_color\n}\n";
-    text += "pass LightOmni\n{\nshader = lit_omni.glsl\n" + maps + "samplerCube shadowMap = scene::shadow_map\n" +
-            placed + point + lit + "}\n";
-    text += "pass LightSpot\n{\nshader = lit_spot.glsl\n" + maps + "sampler2D shadowMap = scene::shadow_map\n" + placed +
-            point + lit +
-            "vec3 lightDirection = scene::light_direction\nmat4 spotTransform = scene::spot_transform\n"
-            "sampler2D spotMap = scene::spot_map\n}\n";
-    text += "pass LightDirect\n{\nshader = lit_direct.glsl\n" + maps + placed +
-            "vec3 lightDirection = scene::light_direction\n" + lit + "}\n";
+    struct LightPass {
+        const char* name;
+        const char* shader; // after "lit_" and, for the combined pass, "lit_ambient_"
+        std::string body;
+    };
+    const LightPass lights[] = {
+        {"LightOmni", "omni.glsl", maps + "samplerCube shadowMap = scene::shadow_map\n" + placed + point + lit},
+        {"LightSpot", "spot.glsl",
+         maps + "sampler2D shadowMap = scene::shadow_map\n" + placed + point + lit +
+             "vec3 lightDirection = scene::light_direction\nmat4 spotTransform = scene::spot_transform\n"
+             "sampler2D spotMap = scene::spot_map\n"},
+        {"LightDirect", "direct.glsl", maps + placed + "vec3 lightDirection = scene::light_direction\n" + lit},
+    };
+    for (const LightPass& light : lights)
+        text += std::string("pass ") + light.name + "\n{\nshader = lit_" + light.shader + "\n" + light.body + "}\n";
+    if (!translucent)
+        for (const LightPass& light : lights)
+            text += std::string("pass Ambient") + light.name + "\n{\nshader = lit_ambient_" + light.shader + "\n" +
+                    light.body + "vec3 ambientColor = scene::ambient_color\n}\n";
     const std::string path = dir + "/materials/" + name + ".qmtr";
     return content::writeTextFile(path, text);
 }

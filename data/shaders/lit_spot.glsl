@@ -63,6 +63,18 @@ float attenuation(float distanceOverRadius)
     float x = clamp(1.0 - distanceOverRadius * distanceOverRadius, 0.0, 1.0);
     return x * x;
 }
+
+#ifdef WITH_AMBIENT
+// The Ambient pass's colour, for the pass that lays a surface down with the
+// ambient light and this light together: the same as lit_ambient.glsl, a
+// little brighter on faces that look up at the open sky.
+uniform vec3 ambientColor;
+
+vec3 ambient(vec4 albedo)
+{
+    return albedo.rgb * ambientColor * (0.8 + 0.2 * normalize(normal).y);
+}
+#endif
 uniform sampler2D shadowMap;
 uniform sampler2D spotMap;
 uniform mat4 spotTransform;
@@ -209,5 +221,9 @@ void main()
     if (reach > 0.0 && inside)
         reach *= litFraction(plane);
 #endif
-    gl_FragColor = vec4(shade(toLight / d, albedo) * cone * reach * albedo.a, albedo.a);
+    vec3 color = shade(toLight / d, albedo) * cone * reach * albedo.a;
+#ifdef WITH_AMBIENT
+    color += ambient(albedo);
+#endif
+    gl_FragColor = vec4(color, albedo.a);
 }
