@@ -169,6 +169,39 @@ TEST(Matrices, ShadowBias)
     EXPECT_NEAR(p.w, 1, kTol);
 }
 
+// Against the product with the matrix itself, which must give the identity
+// and take every point back where it was.
+TEST(Matrices, AffineInverse)
+{
+    struct Case {
+        const char* name;
+        Mat4 m;
+    } const cases[] = {
+        {"identity", identityMatrix()},
+        {"translation", translationMatrix(Vec3(3, -4, 5))},
+        {"rotation about a slanted axis", rotationMatrix(37, normalize(Vec3(1, 2, -3)))},
+        {"uneven scale", scaleMatrix(Vec3(2, 0.5f, 10))},
+        {"placed, turned and stretched",
+         translationMatrix(Vec3(-10, 60, 7)) * rotationMatrix(-120, Vec3(0, 1, 0)) * scaleMatrix(Vec3(3, 3, 0.25f))},
+        {"sheared", fromRows(1, 0.5f, 0, 2, 0, 1, 0, 0, 0.25f, 0, 1, -1, 0, 0, 0, 1)},
+    };
+    const Vec3 points[] = {{0, 0, 0}, {1, 2, 3}, {-50, 7, 0.5f}};
+    for (const Case& c : cases) {
+        const Mat4 inverse = affineInverse(c.m);
+        const Mat4 product = c.m * inverse;
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        SCOPED_TRACE(c.name);
+        expectMat(product, identity, 1e-4f);
+        for (const Vec3& p : points) {
+            const Vec3 back = transformPoint(inverse, transformPoint(c.m, p));
+            expectVec(back, p.x, p.y, p.z, 1e-3f);
+        }
+    }
+    // A matrix that flattens space has no inverse: the identity stands in.
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    expectMat(affineInverse(scaleMatrix(Vec3(1, 0, 1))), identity);
+}
+
 TEST(Geometry, TangentBasis)
 {
     struct Case {

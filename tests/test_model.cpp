@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include <array>
 #include <cmath>
+#include <filesystem>
+#include <set>
 #include <string>
 
 using namespace QELEngine;
@@ -244,6 +245,72 @@ TEST_F(ModelTest, MalformedFilesAreFatal)
         EXPECT_EXIT(Model("bad.qmdl"), testing::ExitedWithCode(1),
                     std::string("^Model::Model\\(\\) error: object file 'bad.qmdl' .*") + c.message);
     }
+}
+
+// Large subsets are grouped into clusters of nearby triangles: the same
+// triangles, each once, cluster by cluster, each inside its sphere; a small
+// subset stays one cluster in the file's order. A draw can take the
+// clusters that reach into a sphere, or the others.
+TEST_F(ModelTest, LargeSubsetsAreClusteredByPlace)
+{
+    const int n = 40; // 40 x 40 quads: 3,200 triangles over 400 x 400 units
+    std::string vertices, faces;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            vertices += std::to_string(i * 10 - 200) + " 0 " + std::to_string(j * 10 - 200) + " 0 1 0 0 0\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i, b = a + n + 1;
+            faces += std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(b + 1) + "\n" +
+                     std::to_string(a) + " " + std::to_string(b + 1) + " " + std::to_string(a + 1) + "\n";
+        }
+    dir.write("grid.qmdl", "m\nnum_subsets 2\nsubset grid\nnum_vertices " + std::to_string((n + 1) * (n + 1)) +
+                               "\n" + vertices + "num_faces " + std::to_string(2 * n * n) + "\n" + faces +
+                               "subset small\nnum_vertices 3\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 0 0\n0 1 0 0 0 1 0 0\n"
+                               "num_faces 2\n0 1 2\n2 1 0\n");
+    Model file;
+    ASSERT_TRUE(file.read("grid.qmdl"));
+    Model model("grid.qmdl");
+    const ModelSubset& grid = model.subsets[0];
+
+    auto triangles = [](const std::vector<unsigned int>& indices) {
+        std::multiset<std::array<unsigned int, 3>> set;
+        for (size_t t = 0; t + 2 < indices.size(); t += 3)
+            set.insert({indices[t], indices[t + 1], indices[t + 2]});
+        return set;
+    };
+    EXPECT_EQ(triangles(grid.indices), triangles(file.subsets[0].indices));
+    ASSERT_GT(grid.clusters.size(), 4u);
+    int next = 0;
+    for (const ModelCluster& cluster : grid.clusters) {
+        EXPECT_EQ(cluster.first, next);
+        EXPECT_GT(cluster.count, 0);
+        EXPECT_LE(cluster.count, 3 * 4 * Model::kClusterTriangles) << "far more than a cluster's share";
+        next += cluster.count;
+        for (int i = cluster.first; i < cluster.first + cluster.count; ++i)
+            EXPECT_LE(length(grid.vertices[grid.indices[i]].position - cluster.center), cluster.radius + 1e-3f);
+    }
+    EXPECT_EQ(next, grid.numIndices);
+    const ModelSubset& small = model.subsets[1];
+    ASSERT_EQ(small.clusters.size(), 1u);
+    EXPECT_EQ(small.indices, (std::vector<unsigned int>{0, 1, 2, 2, 1, 0}));
+
+    // A sphere at one corner: the clusters it picks and the rest add up,
+    // and the subset's distance is measured to its nearest cluster.
+    SphereSelection corner{Vec3(-200, 0, -200), 30, true};
+    int inside = 0;
+    for (const ModelCluster& cluster : grid.clusters)
+        inside += corner.picks(cluster.center, cluster.radius) ? 1 : 0;
+    ASSERT_GT(inside, 0);
+    ASSERT_LT(inside, static_cast<int>(grid.clusters.size()));
+    const Vec3 eye(-200, 10, -200);
+    EXPECT_EQ(model.drawSubsetNearFirst(0, eye, &corner), inside);
+    SphereSelection rest = corner;
+    rest.inside = false;
+    EXPECT_EQ(model.drawSubsetNearFirst(0, eye, &rest), static_cast<int>(grid.clusters.size()) - inside);
+    EXPECT_EQ(model.drawSubsetNearFirst(0, eye), static_cast<int>(grid.clusters.size()));
+    EXPECT_LT(model.subsetDistance(0, eye), 10.0f);
+    EXPECT_GT(model.subsetDistance(0, Vec3(0, 500, 0)), 200.0f);
 }
 
 TEST_F(ModelTest, ValuesUpToTheLimitLoad)

@@ -19,4 +19,17 @@ struct TangentBasis {
 TangentBasis computeTangentBasis(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& n,
                                  const Vec2& uv0, const Vec2& uv1, const Vec2& uv2);
 
+/// Picks the parts of a mesh by a sphere: those whose bounding spheres
+/// reach into it (`inside` set), or those that stay out of it.
+struct SphereSelection {
+    Vec3 center;
+    float radius = 0;
+    bool inside = true;
+    /// Whether a part bounded by the sphere (`partCenter`, `partRadius`) is picked.
+    bool picks(const Vec3& partCenter, float partRadius) const
+    {
+        return (length(partCenter - center) <= partRadius + radius) == inside;
+    }
+};
+
 } // namespace QELEngine

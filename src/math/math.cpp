@@ -71,6 +71,26 @@ Mat4 translationMatrix(const Vec3& v)
     return r;
 }
 
+Mat4 affineInverse(const Mat4& m)
+{
+    // The 3 x 3 part by its cofactors, then the translation moved back.
+    const float a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], k = m[10];
+    const float ca = e * k - f * h, cb = -(d * k - f * g), cc = d * h - e * g;
+    const float det = a * ca + b * cb + c * cc;
+    if (det == 0 || !std::isfinite(det))
+        return identityMatrix();
+    const float s = 1 / det;
+    Mat4 r = fromRows(ca * s, -(b * k - c * h) * s, (b * f - c * e) * s, 0, //
+                      cb * s, (a * k - c * g) * s, -(a * f - c * d) * s, 0, //
+                      cc * s, -(a * h - b * g) * s, (a * e - b * d) * s, 0, //
+                      0, 0, 0, 1);
+    const Vec3 t = transformPoint(r, Vec3(m[12], m[13], m[14]));
+    r[12] = -t.x;
+    r[13] = -t.y;
+    r[14] = -t.z;
+    return r;
+}
+
 Mat4 scaleMatrix(const Vec3& v)
 {
     Mat4 r = identityMatrix();

@@ -40,6 +40,9 @@ inline Vec3 getTranslation(const Mat4& m) { return {m[12], m[13], m[14]}; }
 Mat4 translationMatrix(const Vec3& v);
 /// The matrix glScalef multiplies on.
 Mat4 scaleMatrix(const Vec3& v);
+/// The inverse of a matrix whose last row is (0, 0, 0, 1) (rotations,
+/// scales, shears and translations); the identity for a singular one.
+Mat4 affineInverse(const Mat4& m);
 /// The matrix glRotatef multiplies on; the axis is used as given, not normalised.
 Mat4 rotationMatrix(float angle, const Vec3& axis);
 /// gluLookAt.

@@ -147,6 +147,7 @@ Model::Model(const std::string& fileName)
     computeTangentSpace();
     createVertexBuffers();
     computeBounds();
+    clusterTriangles();
 }
 
 bool Model::read(const std::string& fileName)
@@ -292,9 +293,113 @@ void Model::computeBounds()
             radius = std::max(radius, length(vertex.position - center));
 }
 
+void Model::clusterTriangles()
+{
+    for (ModelSubset& subset : subsets) {
+        subset.clusters.clear();
+        const int triangles = subset.numIndices / 3;
+        if (triangles == 0)
+            continue;
+        // A grid over the subset's box with about one cell for every
+        // kClusterTriangles triangles, cubic cells along its longest side.
+        const Vec3 extent = subset.max - subset.min;
+        const float longest = std::max(extent.x, std::max(extent.y, extent.z));
+        const int perSide =
+            triangles < 2 * kClusterTriangles || longest <= 0
+                ? 1
+                : std::max(1, static_cast<int>(std::ceil(std::cbrt(double(triangles) / kClusterTriangles))));
+        const float cell = longest > 0 ? longest / perSide : 1;
+        auto cells = [&](float e) { return std::max(1, std::min(perSide, static_cast<int>(std::ceil(e / cell)))); };
+        const int nx = cells(extent.x), ny = cells(extent.y), nz = cells(extent.z);
+        auto cellOf = [&](int t) {
+            const Vec3& a = subset.vertices[subset.indices[3 * t]].position;
+            const Vec3& b = subset.vertices[subset.indices[3 * t + 1]].position;
+            const Vec3& c = subset.vertices[subset.indices[3 * t + 2]].position;
+            const Vec3 middle = (a + b + c) * (1.0f / 3) - subset.min;
+            auto along = [&](float v, int n) { return std::max(0, std::min(n - 1, static_cast<int>(v / cell))); };
+            return (along(middle.z, nz) * ny + along(middle.y, ny)) * nx + along(middle.x, nx);
+        };
+        // Stable: a subset of one cell keeps the file's order.
+        std::vector<std::pair<int, int>> byCell(triangles);
+        for (int t = 0; t < triangles; ++t)
+            byCell[t] = {cellOf(t), t};
+        std::stable_sort(byCell.begin(), byCell.end(),
+                         [](const std::pair<int, int>& l, const std::pair<int, int>& r) { return l.first < r.first; });
+        std::vector<unsigned int> sorted(subset.indices.size());
+        for (int i = 0; i < triangles; ++i)
+            for (int k = 0; k < 3; ++k)
+                sorted[3 * i + k] = subset.indices[3 * byCell[i].second + k];
+        subset.indices.swap(sorted);
+        for (int i = 0; i < triangles;) {
+            int end = i;
+            Vec3 low = subset.vertices[subset.indices[3 * i]].position, high = low;
+            while (end < triangles && byCell[end].first == byCell[i].first) {
+                for (int k = 0; k < 3; ++k) {
+                    const Vec3& p = subset.vertices[subset.indices[3 * end + k]].position;
+                    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+                    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+                }
+                ++end;
+            }
+            ModelCluster cluster;
+            cluster.first = 3 * i;
+            cluster.count = 3 * (end - i);
+            cluster.center = (low + high) * 0.5f;
+            for (int t = cluster.first; t < cluster.first + cluster.count; ++t)
+                cluster.radius =
+                    std::max(cluster.radius, length(subset.vertices[subset.indices[t]].position - cluster.center));
+            subset.clusters.push_back(cluster);
+            i = end;
+        }
+    }
+}
+
+float Model::subsetDistance(int index, const Vec3& eye) const
+{
+    const ModelSubset& subset = subsets[index];
+    if (subset.clusters.empty())
+        return length(eye - subset.center) - subset.radius;
+    float nearest = length(eye - subset.clusters[0].center) - subset.clusters[0].radius;
+    for (const ModelCluster& cluster : subset.clusters)
+        nearest = std::min(nearest, length(eye - cluster.center) - cluster.radius);
+    return nearest;
+}
+
+int Model::drawSubsetNearFirst(int index, const Vec3& eye, const SphereSelection* selection) const
+{
+    const ModelSubset& subset = subsets[index];
+    if (subset.clusters.size() <= 1 && !selection) {
+        drawSubset(index);
+        return static_cast<int>(subset.clusters.size());
+    }
+    order_.clear();
+    for (size_t c = 0; c < subset.clusters.size(); ++c) {
+        const ModelCluster& cluster = subset.clusters[c];
+        if (!selection || selection->picks(cluster.center, cluster.radius))
+            order_.emplace_back(length(eye - cluster.center) - cluster.radius, static_cast<int>(c));
+    }
+    if (order_.empty())
+        return 0;
+    std::sort(order_.begin(), order_.end());
+    nearFirst_.resize(subset.indices.size());
+    unsigned int* out = nearFirst_.data();
+    for (const std::pair<float, int>& entry : order_) {
+        const ModelCluster& cluster = subset.clusters[entry.second];
+        std::copy_n(subset.indices.data() + cluster.first, cluster.count, out);
+        out += cluster.count;
+    }
+    drawIndices(subset, nearFirst_.data(), static_cast<int>(out - nearFirst_.data()));
+    return static_cast<int>(order_.size());
+}
+
 void Model::drawSubset(int index) const
 {
     const ModelSubset& subset = subsets[index];
+    drawIndices(subset, subset.indices.data(), subset.numIndices);
+}
+
+void Model::drawIndices(const ModelSubset& subset, const unsigned int* indices, int count) const
+{
     const VertexBuffer& vb = subset.vertexBuffer;
     auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
 
@@ -313,7 +418,7 @@ void Model::drawSubset(int index) const
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, vb.componentType, vb.stride, offset(0));
     // Indices come from client memory: no element buffer is bound.
-    glDrawElements(GL_TRIANGLES, subset.numIndices, GL_UNSIGNED_INT, subset.indices.data());
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, indices);
     ext::glBindBufferARB(vb.target, 0);
 
     glDisableClientState(GL_VERTEX_ARRAY);

@@ -3,9 +3,11 @@
 /// Shared mesh geometry read from ".qmdl" files: named subsets, each with its
 /// own interleaved vertices, triangle indices, static vertex buffer and bounds.
 #include "gl/gl.h"
+#include "math/geometry.h"
 #include "math/vector.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QELEngine {
@@ -33,6 +35,15 @@ struct VertexBuffer {
 };
 
 /// A named part of a model, drawn with one material: a "subset" block of the file.
+/// Triangles of a subset that lie close together: indices first to
+/// first + count - 1 of the subset's `indices`, inside a sphere.
+struct ModelCluster {
+    int first = 0; ///< into the subset's indices, a multiple of 3
+    int count = 0; ///< indices, a multiple of 3
+    Vec3 center;   ///< middle of the box of the cluster's positions
+    float radius = 0; ///< sphere around center holding them
+};
+
 struct ModelSubset {
     char name[32] = {}; ///< at most 31 characters; longer names in a file are cut
     int numVertices = 0; ///< vertices.size()
@@ -49,6 +60,10 @@ struct ModelSubset {
     Vec3 min, max, center;
     ///@}
     float radius = 0;      ///< sphere around center holding every position
+    /// The subset's triangles grouped by place, in the order of `indices`
+    /// (which clusterTriangles sorts by cluster): one cluster for a small
+    /// subset, and none for a subset without triangles.
+    std::vector<ModelCluster> clusters;
 };
 
 /// A mesh read from a ".qmdl" file: subsets with vertices, triangles, a
@@ -89,11 +104,25 @@ public:
     void createVertexBuffers();
     /// Fills the bounds of every subset and of the whole model.
     void computeBounds();
+    /// Groups each subset's triangles into clusters by place (needs the
+    /// bounds) and orders its indices cluster by cluster. A subset of fewer
+    /// than 2 x kClusterTriangles triangles is one cluster, in file order.
+    void clusterTriangles();
+    static constexpr int kClusterTriangles = 256; ///< about how many triangles a cluster holds
 
     /// Draws subset `index` (0 <= index < subsets.size()) with the current GL
     /// state. Leaves the client active texture unit at unit 2 and all five
     /// client arrays disabled.
     void drawSubset(int index) const;
+    /// Draws subset `index` as drawSubset does, its clusters nearest to
+    /// `eye` (model coordinates) first: where the depth test then rejects
+    /// what lies behind, the costly shading of what is hidden is skipped.
+    /// With a `selection`, only the clusters it picks; returns how many
+    /// clusters were drawn.
+    int drawSubsetNearFirst(int index, const Vec3& eye, const SphereSelection* selection = nullptr) const;
+    /// How far `eye` (model coordinates) is from the nearest of the subset's
+    /// clusters: from the eye to its sphere, negative inside it.
+    float subsetDistance(int index, const Vec3& eye) const;
     /// Index of the first subset named `name` exactly; 0 when there is none.
     int findSubset(const std::string& name) const;
 
@@ -103,6 +132,12 @@ public:
     Vec3 min, max, center;
     ///@}
     float radius = 0; ///< sphere around center holding every position
+
+private:
+    void drawIndices(const ModelSubset& subset, const unsigned int* indices, int count) const;
+    /// drawSubsetNearFirst's index list, kept to spare an allocation a draw.
+    mutable std::vector<unsigned int> nearFirst_;
+    mutable std::vector<std::pair<float, int>> order_;
 };
 
 } // namespace QELEngine

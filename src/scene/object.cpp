@@ -146,6 +146,16 @@ void ObjectMesh::drawSubset(int index)
         model->drawSubset(index);
 }
 
+bool ObjectMesh::drawSubsetNearFirst(int index, const Vec3& eye, const SphereSelection* selection)
+{
+    return validSubset(index) && model->drawSubsetNearFirst(index, eye, selection) > 0;
+}
+
+float ObjectMesh::getSubsetDistance(int index, const Vec3& eye) const
+{
+    return validSubset(index) ? model->subsetDistance(index, eye) : 0;
+}
+
 int ObjectMesh::getNumSubsets() const
 {
     return static_cast<int>(model->subsets.size());

@@ -4,6 +4,7 @@
 /// with object-space bounds and a material each, placed by a matrix.
 /// ObjectMesh draws a shared Model and takes its placement from its own
 /// matrix or, once it has a rigid body, from the simulation.
+#include "math/geometry.h"
 #include "math/matrix.h"
 #include "math/vector.h"
 
@@ -57,6 +58,25 @@ public:
     /// False keeps the object out of every pass.
     virtual bool isDrawable() const = 0;
     virtual ~Object() = default;
+    /// Draws subset `index` as drawSubset does, its parts nearest to `eye`
+    /// (object coordinates) first where it can tell them apart, so that the
+    /// depth test spares the shading of what they hide; with a `selection`
+    /// (object coordinates), only the parts it picks. Returns whether it
+    /// drew anything. Here the whole subset is one part.
+    virtual bool drawSubsetNearFirst(int index, const Vec3& eye, const SphereSelection* selection = nullptr)
+    {
+        (void)eye;
+        if (selection && !selection->picks(getSubsetCenter(index), getSubsetRadius(index)))
+            return false;
+        drawSubset(index);
+        return true;
+    }
+    /// How far `eye` (object coordinates) is from the nearest part of subset
+    /// `index`, negative inside it; here, from its bounding sphere.
+    virtual float getSubsetDistance(int index, const Vec3& eye) const
+    {
+        return length(eye - getSubsetCenter(index)) - getSubsetRadius(index);
+    }
 };
 
 /// One line of a material list: `material` for the subset named `subset`
@@ -99,6 +119,10 @@ public:
     void setImpactSound(const std::string& name);
 
     void drawSubset(int index) override;
+    /// Nearest clusters of the model's subset first (Model::drawSubsetNearFirst).
+    bool drawSubsetNearFirst(int index, const Vec3& eye, const SphereSelection* selection = nullptr) override;
+    /// From the nearest cluster of the model's subset (Model::subsetDistance).
+    float getSubsetDistance(int index, const Vec3& eye) const override;
     int getNumSubsets() const override;
     const Vec3& getSubsetMax(int index) const override;
     const Vec3& getMax() const override;
