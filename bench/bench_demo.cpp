@@ -76,12 +76,14 @@ bool startDemo()
 }
 
 // The renderer's two ways to draw the frame: 0 as it draws by default, 1
-// the scene drawn twice and every shadow face drawn in full.
+// the Ambient pass apart from the light's, the scene drawn twice and every
+// shadow face drawn in full.
 void useWay(int way)
 {
     Renderer* r = Renderer::get();
     r->drawSceneTwice = way == 1;
     r->cacheShadows = way == 0;
+    r->foldAmbient = way == 0;
 }
 
 #ifndef _WIN32
@@ -108,7 +110,7 @@ constexpr int kRunStart = 3;
 
 void measureBothWays(benchmark::State& state)
 {
-    std::vector<double> times[2], cpu[2];
+    std::vector<double> times[2], cpu[2], sceneDraws[2], shadowDraws[2];
     int i = 0;
     for (auto _ : state) {
         const int way = (i / kRun) % 2;
@@ -119,10 +121,18 @@ void measureBothWays(benchmark::State& state)
         if (i % kRun >= kRunStart) {
             times[way].push_back(nowMs() - start);
             cpu[way].push_back(processCpuMs() - cpuStart);
+            sceneDraws[way].push_back(Renderer::get()->drawCounts.sceneDraws);
+            shadowDraws[way].push_back(Renderer::get()->drawCounts.shadowDraws);
         }
         ++i;
     }
     useWay(0);
+    // The draws the driver is asked for: on a real GPU they, and the passes
+    // they make, are what a frame costs, whatever the rasterizer.
+    state.counters["draws"] = median(sceneDraws[0]) + median(shadowDraws[0]);
+    state.counters["part_path_draws"] = median(sceneDraws[1]) + median(shadowDraws[1]);
+    state.counters["scene_draws"] = median(sceneDraws[0]);
+    state.counters["part_path_scene_draws"] = median(sceneDraws[1]);
 #ifndef _WIN32
     state.counters["cpu_ms"] = median(cpu[0]);
     state.counters["part_path_cpu_ms"] = median(cpu[1]);

@@ -29,6 +29,7 @@ struct Way {
     const char* name;
     bool drawSceneTwice;
     bool cacheShadows;
+    bool foldAmbient = true;
 };
 
 void PrintTo(const Way& way, std::ostream* out)
@@ -47,6 +48,7 @@ protected:
             return;
         renderer->drawSceneTwice = GetParam().drawSceneTwice;
         renderer->cacheShadows = GetParam().cacheShadows;
+        renderer->foldAmbient = GetParam().foldAmbient;
         renderer->shadowCacheSettleFrames = 0;
         ASSERT_TRUE(QELTest::writeLitMaterial("stone", "rgb(190,180,160)", false, true, "0.1 0.1 0.1"));
         ASSERT_TRUE(QELTest::writeLitMaterial("red", "rgb(200,60,50)"));
@@ -125,5 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, GoldenTest,
                          testing::Values(Way{"SceneOnceShadowsCached", false, true},
                                          Way{"SceneOnceShadowsDrawn", false, false},
                                          Way{"SceneTwiceShadowsCached", true, true},
-                                         Way{"SceneTwiceShadowsDrawn", true, false}),
+                                         Way{"SceneTwiceShadowsDrawn", true, false},
+                                         // An Ambient pass and then every light's, as the
+                                         // engine drew before it folded a light into the first.
+                                         Way{"AmbientPassSceneOnceShadowsCached", false, true, false},
+                                         Way{"AmbientPassSceneTwiceShadowsDrawn", true, false, false}),
                          [](const testing::TestParamInfo<Way>& info) { return info.param.name; });

@@ -6,6 +6,7 @@
 
 namespace QELEngine {
 
+class Light;
 class LightSpot;
 
 // Material pass names, built once: binding looks passes up by name at
@@ -14,6 +15,10 @@ extern const std::string kAmbientPass;
 extern const std::string kOmniPass;
 extern const std::string kSpotPass;
 extern const std::string kDirectPass;
+// The passes that lay a surface down in the ambient light and one light.
+extern const std::string kAmbientOmniPass;
+extern const std::string kAmbientSpotPass;
+extern const std::string kAmbientDirectPass;
 extern const std::string kDepthPass;
 extern const std::string kBrightPass;
 extern const std::string kBlurPass;
@@ -22,6 +27,11 @@ extern const std::string kBlurPass;
 extern const std::string kShadowTypeKey;
 extern const std::string kWireframeKey;
 extern const std::string kHdrKey;
+
+// The pass a light adds itself in, and the pass that lays a surface down
+// in the ambient light and that light at once.
+const std::string& lightPassName(const Light* light);
+const std::string& foldedPassName(const Light* light);
 
 int windowWidth();
 int windowHeight();

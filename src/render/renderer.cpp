@@ -28,6 +28,9 @@ namespace QELEngine {
 
 const std::string kAmbientPass = "Ambient";
 const std::string kOmniPass = "LightOmni";
+const std::string kAmbientOmniPass = "AmbientLightOmni";
+const std::string kAmbientSpotPass = "AmbientLightSpot";
+const std::string kAmbientDirectPass = "AmbientLightDirect";
 const std::string kSpotPass = "LightSpot";
 const std::string kDirectPass = "LightDirect";
 const std::string kDepthPass = "DepthPass";
@@ -211,6 +214,7 @@ void Renderer::render()
     applyGravity();
     trackCasters();
     shadowCounts = ShadowCounts();
+    drawCounts = DrawCounts();
     loadCameraMatrices();
 
     const WindowSystem* ws = WindowSystem::get();
@@ -222,23 +226,26 @@ void Renderer::render()
     const Config* config = Config::get();
     endStage(stageTimes.camera);
 
-    // The scene on the window.
-    ambientPass(false);
+    // The scene on the window. A light folded into the base pass needs its
+    // shadow map before it; the others get theirs once the visibility
+    // queries have the base pass's depth to test against.
+    Light* folded = chooseFoldedLight();
+    foldedLight = folded;
+    if (folded) {
+        shadowPass(folded);
+        endStage(stageTimes.shadows);
+    }
+    basePass(folded);
     endStage(stageTimes.windowScene);
     for (Light* light : lights)
         if (light && light->testVisibility && (light->getType() == Light::kOmni || light->getType() == Light::kSpot))
             testLightVisibility(light);
-    for (Light* light : lights) {
-        if (!light)
-            continue;
-        if (light->getType() == Light::kOmni)
-            omniShadowPass(static_cast<LightOmni*>(light));
-        else if (light->getType() == Light::kSpot)
-            spotShadowPass(static_cast<LightSpot*>(light));
-    }
+    for (Light* light : lights)
+        if (light && light != folded)
+            shadowPass(light);
     endStage(stageTimes.shadows);
     beginLightPasses(config);
-    lightPasses(false);
+    lightPasses(false, folded);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     ambientPass(true);
@@ -246,7 +253,7 @@ void Renderer::render()
     drawParticles();
 
     if (drawSceneTwice || !canCopyWindow_) {
-        drawSceneTexture(config);
+        drawSceneTexture(config, folded);
     } else {
         // Drawn once, moved on twice: they move as fast as when drawn twice.
         advanceParticles();
@@ -263,19 +270,20 @@ void Renderer::render()
     endStage(stageTimes.bloom);
 }
 
-void Renderer::drawSceneTexture(const Config* config)
+void Renderer::drawSceneTexture(const Config* config, Light* folded)
 {
     // The same scene into the scene texture, translucent subsets lit too;
-    // it reuses the visibility and shadow maps of the window's drawing.
+    // it reuses the visibility and shadow maps of the window's drawing, and
+    // folds the same light into its base pass.
     sceneFbo->set();
     attachTexture(sceneFbo, sceneTexture);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     loadCameraMatrices();
-    ambientPass(false);
+    basePass(folded);
     beginLightPasses(config);
-    lightPasses(false);
+    lightPasses(false, folded);
     ambientPass(true);
-    lightPasses(true);
+    lightPasses(true, nullptr);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     endStage(stageTimes.sceneTexture);
@@ -392,25 +400,19 @@ void Renderer::beginLightPasses(const Config* config)
         drawWireframe();
 }
 
-void Renderer::lightPasses(bool translucent)
+void Renderer::lightPasses(bool translucent, const Light* folded)
 {
-    for (Light* light : lights) {
-        if (!light)
-            continue;
-        switch (light->getType()) {
-        case Light::kOmni:
-            omniLightPass(static_cast<LightOmni*>(light), translucent);
-            break;
-        case Light::kSpot:
-            spotLightPass(static_cast<LightSpot*>(light), translucent);
-            break;
-        case Light::kDirect:
-            directionalLightPass(static_cast<LightDirect*>(light), translucent);
-            break;
-        default:
-            break;
-        }
-    }
+    for (Light* light : lights)
+        if (light)
+            lightPass(light, translucent, folded);
+}
+
+void Renderer::shadowPass(Light* light)
+{
+    if (light->getType() == Light::kOmni)
+        omniShadowPass(static_cast<LightOmni*>(light));
+    else if (light->getType() == Light::kSpot)
+        spotShadowPass(static_cast<LightSpot*>(light));
 }
 
 void Renderer::windowViewport()

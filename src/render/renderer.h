@@ -89,6 +89,12 @@ struct ShadowCounts {
     int facesDrawn = 0;     ///< map faces drawn in full, without a cache
 };
 
+/// How many draws the last frame asked the driver for.
+struct DrawCounts {
+    int sceneDraws = 0;  ///< subsets and level chunks of the lit scene, every pass and drawing counted
+    int shadowDraws = 0; ///< subsets drawn into shadow maps and their caches
+};
+
 /// Draws the scene each frame: the application's objects, lights and
 /// particle systems, the water and the level, lit pass by pass through
 /// their materials (docs/content-guide.md lists the passes). Made once with
@@ -147,6 +153,30 @@ public:
     /// the light's map itself (at 2048, 192 MiB for a point light).
     static constexpr int kMaxCachedShadowSize = 2048;
     ShadowCounts shadowCounts; ///< the last frame's
+    /// One pass less per frame (the default): the first light that is in
+    /// view and was found visible the frame before is folded into the base
+    /// pass. Every opaque surface whose material has that light's combined
+    /// pass ("AmbientLightOmni", "AmbientLightSpot", "AmbientLightDirect")
+    /// is laid down with the ambient light and that light together, in one
+    /// pass that also fills the depth buffer; the other lights add their
+    /// passes onto it as before. A surface whose material has no combined
+    /// pass takes its Ambient pass and then every light's pass, the folded
+    /// light's included, and translucent surfaces are drawn as before. The
+    /// picture is the same, but for the rounding of one sum made in the
+    /// shader instead of the framebuffer (at most 2/255 a channel). Off:
+    /// the Ambient pass, then one pass per light, for every surface.
+    bool foldAmbient = true;
+    /// With a light folded in, the base pass first lays down the depth of
+    /// every opaque surface alone, so that its shading runs once a pixel.
+    bool depthPrepass = false;
+    /// With a light folded in, the base pass draws what is near the eye
+    /// first: objects in front of the room around the eye before it, the
+    /// nearest first, and each subset nearest cluster first. The depth test
+    /// then rejects most of what is hidden before it is shaded.
+    bool nearFirstBase = true;
+    /// The light the last frame folded into its base pass, or null.
+    const Light* foldedLight = nullptr;
+    DrawCounts drawCounts; ///< the last frame's
 
     /// Draws chunk `index` of `level` at the level of detail its distance
     /// from `eye` selects. Binds no material.
@@ -178,7 +208,6 @@ public:
     /// The glow around the bright parts of `sceneTexture`, added onto the window.
     void bloom();
 
-    Vec3 ambientColor; ///< scene::light_color of the Ambient pass; black at first
     Camera* camera = nullptr;      ///< owned; an application that replaces it deletes the old one
     WaterPlane* water = nullptr;   ///< owned
     LevelMesh* level = nullptr;    ///< owned
@@ -218,9 +247,9 @@ private:
 
     void applyGravity();
     void loadCameraMatrices();
-    /// The lit scene into whatever target is bound: the opaque Ambient pass
+    /// The lit scene into whatever target is bound: the opaque base pass
     /// is drawn by the caller; this draws the light passes of one phase.
-    void lightPasses(bool translucent);
+    void lightPasses(bool translucent, const Light* folded);
     /// Additive blending without depth writes, and the wireframe overlay when
     /// it is switched on: what every light phase starts from.
     void beginLightPasses(const Config* config);
@@ -229,16 +258,56 @@ private:
     void advanceParticles();
     void drawWater();
     /// The second drawing of the lit scene, into sceneTexture.
-    void drawSceneTexture(const Config* config);
+    void drawSceneTexture(const Config* config, Light* folded);
     /// Whether anything this frame reads sceneTexture.
     bool sceneTextureRead(const Config* config) const;
     /// The window's picture, scaled into sceneTexture.
     void copyWindowToSceneTexture();
+    /// One pass over the scene: the material pass it binds, and the light
+    /// it reaches from when it is a point or spot light's.
+    struct ScenePass {
+        const std::string* name = nullptr;
+        bool ambient = false; ///< the Ambient pass's rules: translucent blending, no reach test
+        const Vec3* lightPosition = nullptr;
+        float lightRadius = 0;
+        /// The base pass (`ambient` set): the combined pass that a material
+        /// having it is bound with, where the folded light reaches, with
+        /// `foldedColor` as the light's colour. The folded light's own pass:
+        /// the combined pass whose materials it skips.
+        const std::string* folded = nullptr;
+        Vec3 foldedColor;
+        bool depthOnly = false; ///< no material bound: the surfaces the Ambient pass draws, for their depth
+    };
     /// The subsets of every drawable object that pass `translucent` and the
-    /// light reach test, through material pass `passName`.
-    void drawObjects(const std::string& passName, bool translucent, bool ambient, const Vec3* lightPosition,
-                     float lightRadius);
-    void drawLevel(const std::string& passName, int kind, const Vec3* lightPosition, float lightRadius);
+    /// light reach test, through the pass's material pass.
+    void drawObjects(const ScenePass& pass, bool translucent);
+    void drawLevel(const ScenePass& pass, int kind);
+    /// The opaque surfaces laid down, with `folded` (null: none) folded in
+    /// where their materials allow.
+    void basePass(Light* folded);
+    /// Where each object stands from the eye, for the base pass.
+    struct NearEntry {
+        int holdsEye;   ///< 1 for an object whose bounds hold the eye
+        float distance; ///< from the eye to its bounding sphere
+        int index;      ///< into objects
+        Vec3 eye;       ///< the eye in its coordinates
+    };
+    /// Orders the drawable objects for the base pass into nearOrder_.
+    void orderNearFirst();
+    std::vector<NearEntry> nearOrder_;
+    std::vector<std::pair<float, int>> subsetOrder_;
+    /// The opaque surfaces' depth, without colour or program.
+    void drawDepth(const ScenePass& base);
+    /// The light to fold into this frame's base pass, or null.
+    Light* chooseFoldedLight();
+    /// The light's scene values, as its pass reads them; false for a point
+    /// or spot light found not visible, which draws nothing.
+    bool writeLightValues(Light* light);
+    /// The light's additive pass; for the `folded` light, only over the
+    /// surfaces the base pass did not light.
+    void lightPass(Light* light, bool translucent, const Light* folded);
+    /// The shadow map of a point or spot light.
+    void shadowPass(Light* light);
     /// What a caster looks like to a shadow map; equal keys draw the same.
     struct CasterKey {
         Mat4 transform;

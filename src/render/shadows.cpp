@@ -220,6 +220,7 @@ void Renderer::drawCasters(const Vec3& position, float lightRadius, const std::v
             world = transform;
             depthMaterial->bindPass(kDepthPass);
             object->drawSubset(j);
+            ++drawCounts.shadowDraws;
             depthMaterial->unbindPass();
         }
         glPopMatrix();

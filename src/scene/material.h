@@ -112,6 +112,8 @@ public:
     /// Releases the texture units and the program of the current pass; does
     /// nothing before the first bindPass. Blend state is the caller's to restore.
     void unbindPass();
+    /// Whether the material has a pass of that name.
+    bool hasPass(const std::string& passName) const { return findPass(passName) != nullptr; }
     /// Whether the named pass blends; false when there is no such pass.
     bool passHasBlending(const std::string& passName) const;
     /// For a blending pass: depth writes off, blending on with its factors.

@@ -69,11 +69,18 @@ bool writeLitMaterial(const std::string& name, const std::string& colour, bool b
             m << "blending = SRC_ALPHA ONE_MINUS_SRC_ALPHA\n";
         m << "}\n";
     }
-    const char* kinds[3][2] = {{"LightOmni", "lit_omni.glsl"}, {"LightSpot", "lit_spot.glsl"},
-                               {"LightDirect", "lit_direct.glsl"}};
-    for (int k = 0; k < 3; ++k) {
-        m << "pass " << kinds[k][0] << "\n{\nshader = " << kinds[k][1] << "\nsampler2D diffuseMap = " << texture
+    const char* kinds[3][2] = {{"LightOmni", "omni.glsl"}, {"LightSpot", "spot.glsl"}, {"LightDirect", "direct.glsl"}};
+    // Each light's pass, then for an opaque surface with an Ambient pass
+    // each light's pass with the ambient term, as the repository's are.
+    const int passes = ambient && !blended ? 6 : 3;
+    for (int p = 0; p < passes; ++p) {
+        const int k = p % 3;
+        const bool combined = p >= 3;
+        m << "pass " << (combined ? "Ambient" : "") << kinds[k][0] << "\n{\nshader = lit_"
+          << (combined ? "ambient_" : "") << kinds[k][1] << "\nsampler2D diffuseMap = " << texture
           << "\nsampler2D normalMap = normal_map() flat.png\n";
+        if (combined)
+            m << "vec3 ambientColor = scene::ambient_color\n";
         if (k == 0)
             m << "samplerCube shadowMap = scene::shadow_map\n";
         if (k == 1)

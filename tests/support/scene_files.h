@@ -20,6 +20,8 @@ bool convertImage(const std::string& arguments, const std::string& path);
 // data/materials/<name>.qmtr on the standard lit shaders with a plain
 // `colour` (an ImageMagick colour) and a flat normal map; the Ambient pass
 // blends by alpha when `blended`, and is left out when `ambient` is false.
+// An opaque material with an Ambient pass also gets the combined passes
+// ("AmbientLightOmni" and so on), as the repository's materials have.
 bool writeLitMaterial(const std::string& name, const std::string& colour, bool blended = false,
                       bool ambient = true, const std::string& specular = "0.3 0.3 0.3");
 
