@@ -6,7 +6,8 @@
 //
 // Keys: 1, 2 and 3 switch the point, spot and directional light on or off;
 // T steps through the shadow types (none, shadow maps, filtered 2 x 2 and
-// 3 x 3); Z steps the shadow map size (128 to 1024 texels). The mouse and
+// 3 x 3); Z steps the shadow map size (128 to 1024 texels); Space stops
+// and starts the lights' motion. The mouse and
 // W A S D move the camera, Escape ends. Given a number, the example ends
 // after that many frames and saves the last one as a screenshot.
 #include <qel.h>
@@ -20,7 +21,10 @@ using namespace QELEngine;
 namespace {
 
 constexpr int kKeyEscape = 0x1B;
+constexpr int kKeySpace = 0x20;
 int g_framesLeft = 0;
+bool g_paused = false;
+float g_seconds = 0; // the lights' clock
 LightOmni* g_omni = nullptr;
 LightSpot* g_spot = nullptr;
 LightDirect* g_direct = nullptr;
@@ -48,7 +52,7 @@ void makeShadowingLights()
     g_omni->color = Vec3(1, 0.55f, 0.2f);
     g_omni->radius = 90;
     g_spot = new LightSpot();
-    g_spot->color = Vec3(1, 1, 0.95f);
+    g_spot->color = Vec3(1.6f, 1.6f, 1.5f);
     g_spot->radius = 150;
     g_spot->angle = 40;
     showLights();
@@ -77,8 +81,11 @@ void update()
         logMessage("lights: shadow maps of " + std::to_string(size) + " texels");
     }
 
-    // Every light follows the clock: seconds since the program started.
-    const float t = static_cast<float>(window->frameTick % 1000000) * 0.001f;
+    if (window->keyWentDown(kKeySpace))
+        g_paused = !g_paused;
+    if (!g_paused)
+        g_seconds += static_cast<float>(window->frameTime) * 0.001f;
+    const float t = g_seconds;
     g_omni->position = Vec3(18 * std::cos(t * 0.7f), 8, 18 * std::sin(t * 0.7f));
     g_spot->position = Vec3(0, 50, -16);
     g_spot->direction = normalize(Vec3(16 * std::sin(t * 0.5f), -50, 8 + 6 * std::cos(t * 0.5f)));

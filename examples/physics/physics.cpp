@@ -53,18 +53,18 @@ void watchBoxes()
     }
 }
 
-// A ball of mass 40 from just ahead of the camera (whose own small sphere
-// it must clear), at 120 units a second along the view.
+// A ball of mass 10 from just ahead of the camera (whose own small sphere
+// it must clear), at 60 units a second along the view.
 void throwBall()
 {
     const Camera* camera = Renderer::get()->camera;
     const Vec3 start = camera->getPosition() + camera->getDirection() * 9;
     ObjectMesh* ball = new ObjectMesh("sphere.qmdl");
     ball->setMaterial("marble.qmtr", "*");
-    ball->setBody(PhysBody::createSphere(Vec3(5, 5, 5), 40));
+    ball->setBody(PhysBody::createSphere(Vec3(5, 5, 5), 10));
     ball->setTransform(translationMatrix(start));
     ball->setImpactSound("impact.ogg");
-    const Vec3 velocity = camera->getDirection() * 120;
+    const Vec3 velocity = camera->getDirection() * 60;
     NewtonBodySetVelocity(ball->body->newtonBody, &velocity.x);
     Renderer::get()->objects.push_back(ball);
     logMessage("physics: threw a ball");
@@ -107,9 +107,9 @@ int main(int argc, char** argv)
     // triangles in world coordinates (y = 0).
     ObjectMesh* ground = new ObjectMesh("cube.qmdl");
     ground->setMaterial("stone.qmtr", "*");
-    ground->setTransform(translationMatrix(Vec3(0, -2.5f, 40)) * scaleMatrix(Vec3(10, 0.5f, 10)));
+    ground->setTransform(translationMatrix(Vec3(0, -2.5f, 40)) * scaleMatrix(Vec3(16, 0.5f, 16)));
     renderer->objects.push_back(ground);
-    const Vec3 corners[6] = {{-50, 0, -10}, {50, 0, 90}, {50, 0, -10}, {-50, 0, -10}, {-50, 0, 90}, {50, 0, 90}};
+    const Vec3 corners[6] = {{-80, 0, -40}, {80, 0, 120}, {80, 0, -40}, {-80, 0, -40}, {-80, 0, 120}, {80, 0, 120}};
     PhysBody::createTree(corners, 6);
 
     // A pyramid of 10-unit boxes, each row offset by half a box, dropped
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
         }
 
     LightOmni* light = new LightOmni();
-    light->position = Vec3(-30, 60, 10);
+    light->position = Vec3(45, 70, 15);
     light->radius = 200;
     renderer->lights.push_back(light);
     renderer->ambientColor = Vec3(0.25f, 0.25f, 0.3f);
