@@ -404,7 +404,8 @@ TEST(Examples, GuiRunsTheWidgetsCallbacksAndDragsItsWindow)
 }
 
 // Bodies dropped into the pool float at the surface; smoke rises from the
-// chimneys; B takes the bloom away and F lays the wireframe over the scene.
+// chimneys; B takes the lamp's glow away and F lays the wireframe over the
+// scene.
 TEST(Examples, EffectsFloatTheBodiesWithSmokeBloomAndWireframe)
 {
     QEL_REQUIRE_DISPLAY();
@@ -429,7 +430,9 @@ TEST(Examples, EffectsFloatTheBodiesWithSmokeBloomAndWireframe)
     EXPECT_EQ(line, "effects: bloom off");
     ASSERT_TRUE(run.waitFrames(2));
     const Image plain = run.capture();
-    EXPECT_GT(b.meanBrightness(kWhole), plain.meanBrightness(kWhole) + 4) << "the bloom brightened the picture";
+    // The glow spreads from the white-hot lamp into the sky around it.
+    const Rect lamp{180, 44, 40, 40};
+    EXPECT_GT(b.meanBrightness(lamp), plain.meanBrightness(lamp) + 3) << "the lamp's glow";
 
     auto white = [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; };
     ASSERT_TRUE(run.holdKey("f"));

@@ -1,8 +1,9 @@
 // effects: the renderer's effects in one pool. Bodies dropped into the
 // water float (the renderer pushes up whatever is under the surface), smoke
-// rises from two chimneys, and two settings of qel_conf.txt change the
-// look at run time: B switches the HDR bloom (effect_hdr), F the white
-// wireframe over the scene (debug_wireframe).
+// rises from two chimneys, a lamp (data/materials/lamp.qmtr, beside this
+// file) glows, and two settings of qel_conf.txt change the look at run
+// time: B switches the HDR bloom (effect_hdr), F the white wireframe over
+// the scene (debug_wireframe).
 //
 // The mouse and W A S D move the camera, Escape ends; at the end the log
 // gives each body's height against the water's. Given a number, the
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
         const Vec3 along = side % 2 ? Vec3(0, 0, 1) : Vec3(1, 0, 0);
         const Vec3 out = side % 2 ? Vec3(side == 1 ? 45.0f : -45.0f, 0, 0) : Vec3(0, 0, side == 0 ? 45.0f : -45.0f);
         const Vec3 size = along * 9.9f + Vec3(1, 2.6f, 1) - along;
-        add("cube.qmdl", "marble.qmtr", translationMatrix(out + Vec3(0, -8, 0)) * scaleMatrix(size));
+        add("cube.qmdl", "basin.qmtr", translationMatrix(out + Vec3(0, -8, 0)) * scaleMatrix(size));
     }
 
     // Chimneys with smoke: each particle system streams billboards of an
@@ -119,6 +120,9 @@ int main(int argc, char** argv)
         renderer->particleSystems.push_back(system);
         smoke.push_back(system);
     }
+
+    // The lamp hangs over the far side of the pool.
+    add("sphere.qmdl", "lamp.qmtr", translationMatrix(Vec3(0, 26, 48)));
 
     // Bodies dropped just above the water. Under the surface the renderer
     // pushes a body up by 0.02 x pi r^3 x gravity (r: its bounding radius),

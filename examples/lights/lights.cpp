@@ -122,10 +122,11 @@ int main(int argc, char** argv)
     // Every pass a light draws is a pass of the surface's material:
     // "LightOmni", "LightSpot" and "LightDirect" (see data/materials/tiles.qmtr).
     add("cube.qmdl", "tiles.qmtr", translationMatrix(Vec3(0, -2.5f, 0)) * scaleMatrix(Vec3(8, 0.5f, 8)));
+    // Four pillars behind the bodies, on an arc.
     for (int i = 0; i < 4; ++i) {
-        const float a = 1.5708f * i + 0.785f;
+        const float a = 0.35f + 0.8f * i;
         add("cube.qmdl", "marble.qmtr",
-            translationMatrix(Vec3(30 * std::cos(a), 12, 30 * std::sin(a))) * scaleMatrix(Vec3(0.8f, 2.4f, 0.8f)));
+            translationMatrix(Vec3(32 * std::cos(a), 12, 32 * std::sin(a))) * scaleMatrix(Vec3(0.8f, 2.4f, 0.8f)));
     }
     add("sphere.qmdl", "brick.qmtr", translationMatrix(Vec3(-8, 5, 4)));
     add("torus.qmdl", "wood.qmtr", translationMatrix(Vec3(9, 8, 2)) * rotationMatrix(70, Vec3(1, 0, 0)));
@@ -134,11 +135,11 @@ int main(int argc, char** argv)
     g_direct = new LightDirect();
     g_direct->color = Vec3(0.12f, 0.15f, 0.3f);
     makeShadowingLights();
-    renderer->ambientColor = Vec3(0.12f, 0.12f, 0.15f);
+    renderer->ambientColor = Vec3(0.16f, 0.16f, 0.2f);
 
     CameraFree* camera = new CameraFree();
-    camera->setPosition(Vec3(0, 52, -64));
-    camera->pitch = -36;
+    camera->setPosition(Vec3(0, 44, -56));
+    camera->pitch = -34;
     camera->createBody(Vec3(2, 2, 2), 1);
     delete renderer->camera;
     renderer->camera = camera;

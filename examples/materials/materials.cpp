@@ -46,7 +46,7 @@ void update()
         rebuildShaders();
 
     // The torus turns a full circle every 12 seconds, standing on its rim.
-    const float angle = static_cast<float>(window->frameTick % 12000) * 0.03f;
+    const float angle = 40 + static_cast<float>(window->frameTick % 12000) * 0.03f;
     g_torus->setTransform(translationMatrix(Vec3(-9, 9, 0)) * rotationMatrix(angle, Vec3(0, 1, 0)) *
                           rotationMatrix(90, Vec3(1, 0, 0)));
 
