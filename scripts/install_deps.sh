@@ -21,6 +21,9 @@ packages=(
   libfreetype-dev fonts-dejavu-core vorbis-tools libnoise-dev
   # model importer
   libassimp-dev
+  # Linux packages (scripts/package_linux.sh): the .deb's run-time
+  # dependencies are found by dpkg-shlibdeps
+  dpkg-dev file
 )
 
 missing=()

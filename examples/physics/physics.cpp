@@ -9,6 +9,7 @@
 // screenshot.
 #include <qel.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
