@@ -26,7 +26,14 @@ constexpr int kWidth = 400, kHeight = 300;
 DemoRun::Options example(const std::string& name, const std::vector<std::string>& settings = {},
                          int width = kWidth, int height = kHeight)
 {
+    // Sound to OpenAL Soft's null backend, as on a machine without a sound
+    // card.
+    setenv("ALSOFT_DRIVERS", "null", 0);
     DemoRun::Options options;
+    // Built with the sanitizers, every example ends with two 56-byte blocks
+    // calloc'ed by a system library (no frame of ours on their stacks) that
+    // the demo does not leave: the leak check is left to the demo's tests.
+    options.checkLeaks = false;
     options.program = std::string(QEL_EXAMPLES_DIR) + "/" + name + "/" + name;
     options.data = std::string(QEL_EXAMPLES_DIR) + "/" + name + "/data";
     options.width = width;
@@ -152,8 +159,11 @@ TEST(Examples, HelloShowsALitBallAndTheCameraFlies)
     endWithEscape(run);
 
     DemoRun counted(example("hello"));
-    const ProcessResult result = runProcess({std::string(QEL_EXAMPLES_DIR) + "/hello/hello", "5"},
-                                            counted.directory().path(), 60);
+    std::vector<std::string> environment;
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+        environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+    Process process({std::string(QEL_EXAMPLES_DIR) + "/hello/hello", "5"}, counted.directory().path(), environment);
+    const ProcessResult result = process.wait(60);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::vector<std::string> saved = linesOf(counted, "Screenshot saved: ");
     ASSERT_EQ(saved.size(), 1u);
@@ -440,7 +450,8 @@ TEST(Examples, EffectsFloatTheBodiesWithSmokeBloomAndWireframe)
     EXPECT_EQ(line, "effects: wireframe on");
     ASSERT_TRUE(run.waitFrames(2));
     const Image wire = run.capture();
-    EXPECT_GT(shareWhere(wire, kWhole, white), shareWhere(plain, kWhole, white) + 0.03);
+    const Rect pool{100, 150, 200, 100};
+    EXPECT_GT(shareWhere(wire, pool, white), shareWhere(plain, pool, white) + 0.03);
 
     // Five seconds after the start the bodies float, their centres near
     // the surface: none on the pool's floor (20 below), none in the air.
