@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the engine, the demo and the test suite for 64-bit Windows with
-# Debian's MinGW-w64, runs the suite under Wine and writes
+# Builds the engine, the demo, the examples and the test suite for 64-bit
+# Windows with Debian's MinGW-w64, runs the suite under Wine and writes
 # dist/qel-<version>-windows-x86_64.zip.
 #
 # Usage: scripts/build_windows.sh [STAGE], run as root on Debian (it
@@ -345,10 +345,19 @@ build_engine() { # [target...]: everything by default
   local started=$SECONDS bench=OFF targets=()
   [ $# -gt 0 ] && bench=ON && targets=(--target "$@")
   mkdir -p "$build_dir"
+  # The import example's models are brought in while building by qel-import,
+  # which runs on this machine: the Linux build's, when there is one (CI
+  # has built it by now). Without it that example is left out.
+  local import=()
+  if [ -x "$root/build/tools/qel-import" ]; then
+    import=(-DQEL_IMPORT_EXECUTABLE="$root/build/tools/qel-import")
+  else
+    log "No build/tools/qel-import: the import example is left out"
+  fi
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQEL_MINGW_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$prefix" -DZLIB_LIBRARY=/usr/$triple/lib/libz.a \
     -DZLIB_INCLUDE_DIR=/usr/$triple/include -DQEL_BUILD_TOOLS=OFF -DQEL_BUILD_BENCH=$bench -DQEL_INSTALL=OFF \
-    "${launcher[@]}" >"$build_dir/configure.log" 2>&1 || {
+    "${import[@]}" "${launcher[@]}" >"$build_dir/configure.log" 2>&1 || {
     tail -n 40 "$build_dir/configure.log" >&2
     exit 1
   }
@@ -419,6 +428,16 @@ make_zip() {
   $triple-strip -o "$stage_dir/qel.exe" "$build_dir/qel.exe"
   cp -r "$root/data" "$stage_dir/data"
   cp "$root/qel_conf.txt" "$stage_dir/"
+  # The examples side by side in examples\, sharing one data\: the engine's
+  # data and every example's own content (their names do not meet).
+  local exe
+  mkdir -p "$stage_dir/examples/data"
+  for exe in "$build_dir"/examples/*/*.exe; do
+    [ -e "$exe" ] || continue
+    $triple-strip -o "$stage_dir/examples/$(basename "$exe")" "$exe"
+    cp -r "$(dirname "$exe")/data/." "$stage_dir/examples/data/"
+  done
+  cp "$root/examples/qel_conf.txt" "$stage_dir/examples/"
   cat >"$stage_dir/README.txt" <<TEXT
 QEL engine $version for 64-bit Windows
 =====================================
@@ -435,6 +454,12 @@ this folder. Window size and the other settings are in qel_conf.txt.
 
 If something goes wrong, a box titled "QEL engine error" says what, and the
 same message is the last line of qel_log.txt.
+
+The examples folder holds the engine's example programs (hello.exe,
+materials.exe, lights.exe, physics.exe, gui.exe, effects.exe, import.exe),
+which read examples\qel_conf.txt and examples\data\: run them from that
+folder. Escape ends each; their sources, with what each shows and the keys
+it reads, are in the engine's repository under examples/.
 TEXT
   # Windows line ends for the texts a Windows user opens in Notepad.
   sed -i 's/$/\r/' "$stage_dir/README.txt"

@@ -23,6 +23,9 @@ packages=(
   libassimp-dev
   # the API reference (cmake --build build --target docs)
   doxygen
+  # Linux packages (scripts/package_linux.sh): the .deb's run-time
+  # dependencies are found by dpkg-shlibdeps
+  dpkg-dev file
 )
 
 missing=()

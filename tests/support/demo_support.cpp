@@ -78,7 +78,12 @@ double digitMisfit(const Image& image, int x, int y, int d, const DigitGlyphs& g
 
 void mirrorRepositoryData(const TempDir& dir)
 {
-    const fs::path from = fs::path(QEL_SOURCE_DIR) / "data";
+    mirrorData(dir, fs::path(QEL_SOURCE_DIR) / "data");
+}
+
+void mirrorData(const TempDir& dir, const std::string& data)
+{
+    const fs::path from = data;
     const fs::path to = fs::path(dir.path()) / "data";
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from)) {
         const fs::path target = to / fs::relative(entry.path(), from);
@@ -138,10 +143,16 @@ int readFrameRateLabel(const Image& image)
     return value;
 }
 
-DemoRun::DemoRun(const Options& options) : width_(options.width), height_(options.height)
+DemoRun::DemoRun(const Options& options)
+    : width_(options.width), height_(options.height),
+      argv_(1, options.program.empty() ? std::string(QEL_BINARY) : options.program)
 {
+    argv_.insert(argv_.end(), options.arguments.begin(), options.arguments.end());
     dir_.write("qel_conf.txt", demoConfig(options.width, options.height, options.settings));
-    mirrorRepositoryData(dir_);
+    if (options.data.empty())
+        mirrorRepositoryData(dir_);
+    else
+        mirrorData(dir_, options.data);
     if (!options.soundFile.empty()) {
         // Read by OpenAL Soft in the child only; the program reads no environment.
         dir_.write("alsoft.conf", "[general]\ndrivers = wave\n[wave]\nfile = " + options.soundFile + "\n");
@@ -176,7 +187,7 @@ DemoRun::~DemoRun()
 
 testing::AssertionResult DemoRun::start()
 {
-    process_ = std::make_unique<Process>(std::vector<std::string>{QEL_BINARY}, dir_.path(), environment_);
+    process_ = std::make_unique<Process>(argv_, dir_.path(), environment_);
     window_ = waitForWindow("QEL engine", process_->pid(), 60);
     if (!window_) {
         const ProcessResult early = process_->wait(1);

@@ -17,6 +17,8 @@ namespace QELTest {
 // Fills dir/data with links to each file of the repository's data/, so a
 // test can remove or replace single files.
 void mirrorRepositoryData(const TempDir& dir);
+// The same from another data folder.
+void mirrorData(const TempDir& dir, const std::string& data);
 
 // The repository's qel_conf.txt with the window size and any other listed
 // keys replaced ("key = value" lines).
@@ -26,13 +28,19 @@ std::string demoConfig(int width, int height, const std::vector<std::string>& ov
 // read glyph by glyph against the GUI font; -1 when it shows none.
 int readFrameRateLabel(const Image& image);
 
-// One run of the demo. The constructor prepares the working directory
-// (settings, data/ mirrored); start() launches the program.
+// One run of the demo, or of another program of the engine (an example).
+// The constructor prepares the working directory (settings, data/
+// mirrored); start() launches the program.
 class DemoRun {
 public:
     struct Options {
         int width = 900, height = 600;
         std::vector<std::string> settings; // "key = value" lines over the repository's
+        // Another program than the demo, with its arguments, run with data/
+        // mirrored from `data` instead of the repository's.
+        std::string program;
+        std::vector<std::string> arguments;
+        std::string data;
         // When set, what the program plays is written to this WAV file by
         // OpenAL Soft's wave backend instead of going to the null device.
         std::string soundFile;
@@ -87,6 +95,7 @@ public:
 
 private:
     int width_, height_;
+    std::vector<std::string> argv_;
     std::vector<std::string> environment_;
     TempDir dir_;
     std::unique_ptr<Process> process_;
