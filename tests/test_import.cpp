@@ -114,7 +114,8 @@ protected:
     // The stand-in shaders under `root` + "data/shaders".
     void writeShaders(const std::string& root)
     {
-        for (const char* name : {"lit_ambient.glsl", "lit_omni.glsl", "lit_spot.glsl", "lit_direct.glsl"})
+        for (const char* name : {"lit_ambient.glsl", "lit_omni.glsl", "lit_spot.glsl", "lit_direct.glsl",
+                                 "lit_ambient_omni.glsl", "lit_ambient_spot.glsl", "lit_ambient_direct.glsl"})
             dir.write(root + "data/shaders/" + name, kStandInShader);
     }
 
@@ -151,8 +152,11 @@ protected:
                 passes.push_back(pass.name);
                 EXPECT_NE(pass.shader, nullptr) << file << " " << pass.name;
             }
-            EXPECT_EQ(passes, (std::vector<std::string>{"Ambient", "LightOmni", "LightSpot", "LightDirect"})) << file;
-            if (passes.size() == 4)
+            std::vector<std::string> expected = {"Ambient", "LightOmni", "LightSpot", "LightDirect"};
+            if (!material->passHasBlending("Ambient"))
+                expected.insert(expected.end(), {"AmbientLightOmni", "AmbientLightSpot", "AmbientLightDirect"});
+            EXPECT_EQ(passes, expected) << file;
+            if (passes.size() >= 4)
                 EXPECT_EQ(material->passes[1].textures2D.size(), 2u) << file << ": diffuse and normal map";
         }
         for (std::size_t i = 0; i < files.size(); ++i)
@@ -226,8 +230,30 @@ TEST_F(ImportTest, ObjWithTwoMaterials)
     EXPECT_TRUE(translucent->passes[0].blending);
     EXPECT_EQ(translucent->passes[0].blendSrc, static_cast<GLenum>(GL_SRC_ALPHA));
     EXPECT_EQ(translucent->passes[0].blendDst, static_cast<GLenum>(GL_ONE_MINUS_SRC_ALPHA));
-    for (const MaterialPass& pass : ResourceManager::create()->getMaterial(materials[0])->passes)
+    // The opaque one also gets each light's pass with the ambient term, on
+    // its combined shader, with the maps of that light's own pass; the
+    // translucent one does not.
+    std::vector<std::string> passNames;
+    for (const MaterialPass& pass : ResourceManager::create()->getMaterial(materials[0])->passes) {
         EXPECT_FALSE(pass.blending) << pass.name;
+        passNames.push_back(pass.name);
+    }
+    EXPECT_EQ(passNames, (std::vector<std::string>{"Ambient", "LightOmni", "LightSpot", "LightDirect", "AmbientLightOmni",
+                                                   "AmbientLightSpot", "AmbientLightDirect"}));
+    const std::string opaque = QELTest::readFile("data/materials/" + materials[0]);
+    for (const char* light : {"Omni", "Spot", "Direct"}) {
+        const std::string own = "pass Light" + std::string(light) + "\n", both = "pass AmbientLight" + std::string(light) + "\n";
+        const std::string ownBody = opaque.substr(opaque.find(own) + own.size()),
+                          bothBody = opaque.substr(opaque.find(both) + both.size());
+        const std::string ownText = ownBody.substr(0, ownBody.find("}\n")),
+                          bothText = bothBody.substr(0, bothBody.find("}\n"));
+        std::string lower = light;
+        lower[0] = static_cast<char>(std::tolower(lower[0]));
+        std::string expected = ownText;
+        expected.replace(expected.find("lit_" + lower), 4, "lit_ambient_");
+        EXPECT_EQ(bothText, expected + "vec3 ambientColor = scene::ambient_color\n") << light;
+    }
+    EXPECT_EQ(QELTest::readFile("data/materials/two_glass.qmtr").find("AmbientLight"), std::string::npos);
 
     // The PNG is copied as it is; the height map becomes PNG, rows kept.
     const std::string bricks = samplerFile(materials[0], "sampler2D diffuseMap");

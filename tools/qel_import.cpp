@@ -446,7 +446,9 @@ struct MaterialFiles {
     bool blend = false;
 };
 
-// The standard lit material: an ambient pass, then one pass per light kind.
+// The standard lit material: an ambient pass, then one pass per light kind,
+// and for an opaque surface each light's pass with the ambient term, which
+// the renderer draws the surface with in one pass where it can.
 std::string materialText(const MaterialFiles& m)
 {
     const std::string diffuseMap = "sampler2D diffuseMap = " + m.diffuse + "\n";
@@ -465,18 +467,31 @@ std::string materialText(const MaterialFiles& m)
     if (m.blend)
         text += "blending = SRC_ALPHA ONE_MINUS_SRC_ALPHA\n";
     text += "}\n";
-    text += "pass LightOmni\n{\nshader = lit_omni.glsl\n" + diffuseMap + normalMap +
-            "samplerCube shadowMap = scene::shadow_map\n" + pointLight + "}\n";
-    text += "pass LightSpot\n{\nshader = lit_spot.glsl\n" + diffuseMap + normalMap +
-            "sampler2D shadowMap = scene::shadow_map\n" + pointLight +
-            "vec3 lightDirection = scene::light_direction\n"
-            "mat4 spotTransform = scene::spot_transform\n"
-            "sampler2D spotMap = scene::spot_map\n}\n";
-    text += "pass LightDirect\n{\nshader = lit_direct.glsl\n" + diffuseMap + normalMap + transforms +
-            "vec3 lightDirection = scene::light_direction\n"
-            "vec3 lightColor = scene::light_color\n"
-            "vec3 viewPosition = scene::view_position\n" +
-            specular + "}\n";
+    struct LightPass {
+        const char* name;
+        const char* shader; // after "lit_", or "lit_ambient_" for the combined pass
+        std::string body;
+    };
+    const LightPass lights[] = {
+        {"LightOmni", "omni.glsl", diffuseMap + normalMap + "samplerCube shadowMap = scene::shadow_map\n" + pointLight},
+        {"LightSpot", "spot.glsl",
+         diffuseMap + normalMap + "sampler2D shadowMap = scene::shadow_map\n" + pointLight +
+             "vec3 lightDirection = scene::light_direction\n"
+             "mat4 spotTransform = scene::spot_transform\n"
+             "sampler2D spotMap = scene::spot_map\n"},
+        {"LightDirect", "direct.glsl",
+         diffuseMap + normalMap + transforms +
+             "vec3 lightDirection = scene::light_direction\n"
+             "vec3 lightColor = scene::light_color\n"
+             "vec3 viewPosition = scene::view_position\n" +
+             specular},
+    };
+    for (const LightPass& light : lights)
+        text += std::string("pass ") + light.name + "\n{\nshader = lit_" + light.shader + "\n" + light.body + "}\n";
+    if (!m.blend)
+        for (const LightPass& light : lights)
+            text += std::string("pass Ambient") + light.name + "\n{\nshader = lit_ambient_" + light.shader + "\n" +
+                    light.body + "vec3 ambientColor = scene::ambient_color\n}\n";
     return text;
 }
 
