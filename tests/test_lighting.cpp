@@ -347,8 +347,14 @@ TEST_F(LightingTest, SpotLightsTheFloorWhereItPointsStraightDownIncluded)
             << "direction " << direction.x << " " << direction.y << " " << direction.z;
         // The cone ends: the floor far outside it keeps the ambient light.
         EXPECT_LT(at(image, {0, 0, 90}, 3), unlit + 5);
+        // A light that goes takes its maps out of the renderer's scene
+        // values, which still held them from its pass: the next frame's
+        // passes would bind or unbind deleted textures.
         renderer->lights.pop_back();
-        renderer->shadowMap = renderer->spotMap = nullptr; // they were this light's
+        EXPECT_EQ(renderer->spotMap, spot->spotMap);
         delete spot;
+        EXPECT_EQ(renderer->shadowMap, nullptr);
+        EXPECT_EQ(renderer->spotMap, nullptr);
     }
+    frame(); // after the last light went
 }

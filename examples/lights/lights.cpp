@@ -46,9 +46,6 @@ void showLights()
 // a new size needs new lights.
 void makeShadowingLights()
 {
-    // The renderer still publishes the last frame's light maps to the
-    // material passes: they go with the lights.
-    Renderer::get()->shadowMap = Renderer::get()->spotMap = nullptr;
     delete g_omni;
     delete g_spot;
     g_omni = new LightOmni();

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "gl/gl.h"
 #include "gl/texture.h"
+#include "scene/scene_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +98,7 @@ LightOmni::LightOmni()
 
 LightOmni::~LightOmni()
 {
+    withdrawSceneTexture(shadowMap);
     deleteTexture(shadowMap);
 }
 
@@ -108,6 +110,8 @@ LightSpot::LightSpot()
 
 LightSpot::~LightSpot()
 {
+    withdrawSceneTexture(shadowMap);
+    withdrawSceneTexture(spotMap);
     deleteTexture(shadowMap);
     deleteTexture(spotMap);
 }

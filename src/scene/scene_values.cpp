@@ -1,14 +1,25 @@
 #include "scene/scene_values.h"
 
+#include <initializer_list>
+
 namespace QELEngine {
 
 namespace {
-const SceneValues* g_sceneValues = nullptr; // the renderer's, while it exists
+SceneValues* g_sceneValues = nullptr; // the renderer's, while it exists
 }
 
-void publishSceneValues(const SceneValues* values)
+void publishSceneValues(SceneValues* values)
 {
     g_sceneValues = values;
+}
+
+void withdrawSceneTexture(const GLTexture* texture)
+{
+    if (!g_sceneValues || !texture)
+        return;
+    for (GLTexture** slot : {&g_sceneValues->shadowMap, &g_sceneValues->viewportMap, &g_sceneValues->spotMap})
+        if (*slot == texture)
+            *slot = nullptr;
 }
 
 const SceneValues* publishedSceneValues()

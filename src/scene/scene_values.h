@@ -60,7 +60,11 @@ struct SceneValues {
 
 /// The renderer publishes its block once it exists and withdraws it (null)
 /// when it is destroyed. The block stays the publisher's.
-void publishSceneValues(const SceneValues* values);
+void publishSceneValues(SceneValues* values);
+/// Takes `texture` out of the published block wherever it stands, before it
+/// is deleted: a light that goes takes its maps with it, or the next pass
+/// bound would touch them.
+void withdrawSceneTexture(const GLTexture* texture);
 /// The published block, or null: binding then treats the scene textures as
 /// absent and skips the other scene uniforms.
 const SceneValues* publishedSceneValues();
