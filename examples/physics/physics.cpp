@@ -34,8 +34,8 @@ float meanHeight()
     return sum / static_cast<float>(g_boxes.size());
 }
 
-// The boxes are at rest when none has moved more than a hundredth of a
-// unit a frame for half a second.
+// The boxes are at rest when none has moved faster than half a unit a
+// second for half a second (a slow frame moves them further, not faster).
 void watchBoxes()
 {
     float moved = 0;
@@ -44,11 +44,13 @@ void watchBoxes()
         moved = std::max(moved, length(place - g_lastPlaces[i]));
         g_lastPlaces[i] = place;
     }
-    g_stillFrames = moved < 0.01f ? g_stillFrames + WindowSystem::get()->frameTime : 0;
+    const int frameTime = WindowSystem::get()->frameTime;
+    const bool still = moved < 0.5f * std::max(frameTime, 1) / 1000;
+    g_stillFrames = still ? g_stillFrames + frameTime : 0;
     if (!g_atRest && g_stillFrames > 500) {
         g_atRest = true;
         logMessage("physics: the boxes are at rest, mean height " + std::to_string(meanHeight()));
-    } else if (g_atRest && moved >= 0.01f) {
+    } else if (g_atRest && !still) {
         g_atRest = false;
         logMessage("physics: the boxes are moving");
     }
