@@ -135,7 +135,8 @@ void prepareData(const std::vector<Block>& blocks)
         std::ofstream(block.path, std::ios::binary) << block.text;
 }
 
-const char* const kRendererPasses[] = {"Ambient", "LightOmni", "LightSpot", "LightDirect"};
+const char* const kRendererPasses[] = {"Ambient",          "LightOmni",        "LightSpot",         "LightDirect",
+                                       "AmbientLightOmni", "AmbientLightSpot", "AmbientLightDirect"};
 
 class ContentGuide : public testing::Test {
 protected:

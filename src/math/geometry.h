@@ -1,7 +1,8 @@
 #pragma once
 /// @file
 /// Per-triangle tangent frames, from which models build the per-vertex
-/// frames their normal maps are read in.
+/// frames their normal maps are read in, and the picking of a mesh's parts
+/// by a sphere.
 #include "math/vector.h"
 
 namespace QELEngine {
@@ -22,9 +23,12 @@ TangentBasis computeTangentBasis(const Vec3& p0, const Vec3& p1, const Vec3& p2,
 /// Picks the parts of a mesh by a sphere: those whose bounding spheres
 /// reach into it (`inside` set), or those that stay out of it.
 struct SphereSelection {
+    ///@{
+    /// The sphere.
     Vec3 center;
     float radius = 0;
-    bool inside = true;
+    ///@}
+    bool inside = true; ///< pick the parts that reach into it; false, those that do not
     /// Whether a part bounded by the sphere (`partCenter`, `partRadius`) is picked.
     bool picks(const Vec3& partCenter, float partRadius) const
     {

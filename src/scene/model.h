@@ -34,7 +34,6 @@ struct VertexBuffer {
     GLenum usage = GL_STATIC_DRAW_ARB;   ///< the hint it was filled with
 };
 
-/// A named part of a model, drawn with one material: a "subset" block of the file.
 /// Triangles of a subset that lie close together: indices first to
 /// first + count - 1 of the subset's `indices`, inside a sphere.
 struct ModelCluster {
@@ -44,6 +43,7 @@ struct ModelCluster {
     float radius = 0; ///< sphere around center holding them
 };
 
+/// A named part of a model, drawn with one material: a "subset" block of the file.
 struct ModelSubset {
     char name[32] = {}; ///< at most 31 characters; longer names in a file are cut
     int numVertices = 0; ///< vertices.size()
