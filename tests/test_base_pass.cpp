@@ -255,6 +255,22 @@ TEST_F(BasePassTest, EveryLightKindFoldsBesideSurfacesWithoutCombinedPasses)
     delete direct;
 }
 
+// A surface larger than the folded light's reach: its clusters beyond the
+// light are laid down by the plain Ambient pass (a draw of its own), and
+// the picture is still the one of the two passes.
+TEST_F(BasePassTest, PartsBeyondTheFoldedLightTakeTheAmbientPass)
+{
+    ASSERT_TRUE(QELTest::writeFloorModel("big_floor.qmdl", 400, 40)); // 3,200 triangles, in clusters
+    renderer->objects.clear();
+    addObject("big_floor.qmdl", "white.qmtr", Vec3());
+    addObject("cube.qmdl", "red.qmtr", Vec3(-60, 5, -40));
+    addOmniLight(Vec3(-50, 20, -50), 60);
+    look(Vec3(0, 120, -220), Vec3(0, 0, 0));
+    expectSamePicture(foldAgainstApart(), "a light reaching a corner of the floor");
+    // The floor in two draws (reached and not), the cube in one.
+    EXPECT_EQ(renderer->drawCounts.sceneDraws, 3);
+}
+
 // The folded light is the first one in view that the last frame found
 // visible: one outside the view, or hidden, gives way to the next.
 TEST_F(BasePassTest, TheFirstLightInViewAndVisibleIsFolded)

@@ -97,14 +97,6 @@ void Renderer::drawLevel(const ScenePass& pass, int kind)
     auto reached = [&](const LevelChunk& chunk) {
         return !pass.lightPosition || length(*pass.lightPosition - chunk.center) <= chunk.radius + pass.lightRadius;
     };
-    if (pass.depthOnly) {
-        // Where the base pass will draw, by either of its passes.
-        const bool ambient = material->hasPass(*pass.name);
-        for (int i = 0; i < level->chunkCount; ++i)
-            if (inView(level->chunks[i]) && (ambient || (hasFolded && reached(level->chunks[i]))))
-                drawLevelChunk(i, eye);
-        return;
-    }
     if (!hasFolded) {
         if (!material->bindPass(*pass.name))
             return;
@@ -235,12 +227,6 @@ void Renderer::drawObjects(const ScenePass& pass, bool translucent)
                 return true;
             };
             const bool folds = pass.folded && material->hasPass(*pass.folded);
-            if (pass.depthOnly) {
-                // Where the base pass will draw, by either of its passes.
-                if (material->hasPass(*pass.name) || (reached && folds))
-                    draw(nullptr);
-                continue;
-            }
             if (folds && !pass.ambient)
                 continue; // the folded light's pass: the base pass lit it
             if (folds && reached && split) {
@@ -304,25 +290,8 @@ void Renderer::basePass(Light* folded)
     pass.foldedColor = lightColor;
     pass.lightPosition = reachOf(folded, pass.lightRadius);
     lightColor = ambientColor;
-    if (depthPrepass)
-        drawDepth(pass);
     drawLevel(pass, kLevelAmbient);
     drawObjects(pass, false);
-}
-
-void Renderer::drawDepth(const ScenePass& base)
-{
-    // The opaque surfaces' depth alone, so that the costly shading of the
-    // base pass runs once a pixel, on the surface in front. No program is
-    // bound: the lit shaders place vertices with ftransform, which gives
-    // the fixed pipeline's depth exactly, and the base pass meets it under
-    // GL_LEQUAL.
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    ScenePass pass = base;
-    pass.depthOnly = true;
-    drawLevel(pass, kLevelAmbient);
-    drawObjects(pass, false);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 Light* Renderer::chooseFoldedLight()

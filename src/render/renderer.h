@@ -166,9 +166,6 @@ public:
     /// shader instead of the framebuffer (at most 2/255 a channel). Off:
     /// the Ambient pass, then one pass per light, for every surface.
     bool foldAmbient = true;
-    /// With a light folded in, the base pass first lays down the depth of
-    /// every opaque surface alone, so that its shading runs once a pixel.
-    bool depthPrepass = false;
     /// With a light folded in, the base pass draws what is near the eye
     /// first: objects in front of the room around the eye before it, the
     /// nearest first, and each subset nearest cluster first. The depth test
@@ -276,7 +273,6 @@ private:
         /// the combined pass whose materials it skips.
         const std::string* folded = nullptr;
         Vec3 foldedColor;
-        bool depthOnly = false; ///< no material bound: the surfaces the Ambient pass draws, for their depth
     };
     /// The subsets of every drawable object that pass `translucent` and the
     /// light reach test, through the pass's material pass.
@@ -296,8 +292,6 @@ private:
     void orderNearFirst();
     std::vector<NearEntry> nearOrder_;
     std::vector<std::pair<float, int>> subsetOrder_;
-    /// The opaque surfaces' depth, without colour or program.
-    void drawDepth(const ScenePass& base);
     /// The light to fold into this frame's base pass, or null.
     Light* chooseFoldedLight();
     /// The light's scene values, as its pass reads them; false for a point
