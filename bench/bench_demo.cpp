@@ -19,6 +19,7 @@
 #include "render/renderer.h"
 #include "scene/resource_manager.h"
 
+#include "demo_run.h"
 #include "frame_measure.h"
 
 #include <benchmark/benchmark.h>
@@ -36,44 +37,7 @@ using namespace QELEngine;
 
 namespace {
 
-Engine* g_engine = nullptr;
-std::filesystem::path g_playDir; // removed at the end
-
-// One frame as the main loop runs it, waiting for the driver to finish it.
-void frame()
-{
-    g_engine->frame();
-    win32::SwapBuffers(g_engine->windowSystem->deviceContext);
-    glFinish();
-}
-
-bool startDemo()
-{
-    namespace fs = std::filesystem;
-    // A copy, not a link: links need rights on Windows, and data/ is small.
-    std::error_code error;
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    const fs::path dir = fs::temp_directory_path(error) / ("qel_bench_demo_" + std::to_string(stamp));
-    if (error || !fs::create_directory(dir, error))
-        return false;
-    g_playDir = dir;
-    fs::copy(fs::path(QEL_SOURCE_DIR) / "data", dir / "data", fs::copy_options::recursive, error);
-    if (!error)
-        fs::copy_file(fs::path(QEL_SOURCE_DIR) / "qel_conf.txt", dir / "qel_conf.txt", error);
-    if (!error)
-        fs::current_path(dir, error);
-    if (error) {
-        std::fprintf(stderr, "bench_demo: %s: %s\n", dir.string().c_str(), error.message().c_str());
-        return false;
-    }
-    g_engine = Engine::create();
-    QELDemo::setupDemo();
-    g_engine->overlayEnabled = false;
-    g_engine->updateCallback = QELDemo::updateDemo;
-    g_engine->updateEnabled = true;
-    g_engine->windowSystem->update();
-    return true;
-}
+using QELBench::demoFrame;
 
 // The renderer's two ways to draw the frame: 0 as it draws by default, 1
 // the Ambient pass apart from the light's, the scene drawn twice and every
@@ -117,7 +81,7 @@ void measureBothWays(benchmark::State& state)
         if (i % kRun == 0)
             useWay(way);
         const double start = nowMs(), cpuStart = processCpuMs();
-        frame();
+        demoFrame();
         if (i % kRun >= kRunStart) {
             times[way].push_back(nowMs() - start);
             cpu[way].push_back(processCpuMs() - cpuStart);
@@ -161,13 +125,13 @@ void BM_DemoFrameStages(benchmark::State& state)
     Renderer* r = Renderer::get();
     useWay(static_cast<int>(state.range(0)));
     for (int i = 0; i < kRunStart; ++i)
-        frame();
+        demoFrame();
     r->timeStages = true;
     std::vector<double> whole, other, cacheDraws, fromCache, kept, drawn;
     StageSeries stages;
     for (auto _ : state) {
         const double start = nowMs();
-        frame();
+        demoFrame();
         const double total = nowMs() - start;
         const RenderStageTimes& t = r->stageTimes;
         whole.push_back(total);
@@ -202,7 +166,7 @@ void BM_DemoFrameProfile(benchmark::State& state)
     CpuSampler sampler;
     for (auto _ : state) {
         const double start = nowMs();
-        frame();
+        demoFrame();
         times.push_back(nowMs() - start);
     }
     const CpuSplit split = sampler.stop();
@@ -245,17 +209,15 @@ int main(int argc, char** argv)
         return 1;
     }
 #endif
-    if (!startDemo())
+    if (!QELBench::startDemo("qel_bench_demo"))
         return 1;
     // The bodies fall, splash and come to rest or float; the physics runs
     // in real time whatever the frame rate.
     const double start = nowMs();
     while (nowMs() - start < 12000)
-        frame();
+        demoFrame();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::error_code error;
-    std::filesystem::current_path(g_playDir.parent_path(), error);
-    std::filesystem::remove_all(g_playDir, error);
+    QELBench::endDemo();
     return 0;
 }
