@@ -95,13 +95,16 @@ std::vector<Light*> lightsInView(int count)
     return lights;
 }
 
-void useLights(const std::vector<Light*>& lights)
+// Frames with these lights in place of the demo's, how many of them the
+// last frame found visible; then the demo's light again.
+void measureWithLights(benchmark::State& state, std::vector<Light*>& lights)
 {
     Renderer::get()->lights.assign(lights.begin(), lights.end());
-}
-
-void release(std::vector<Light*>& lights)
-{
+    measureFrames(state, 5);
+    int visible = 0;
+    for (const Light* light : lights)
+        visible += light->visible ? 1 : 0;
+    state.counters["lights_visible"] = visible;
     Renderer::get()->lights = g_demoLights;
     for (Light* light : lights)
         delete light;
@@ -111,13 +114,7 @@ void release(std::vector<Light*>& lights)
 void BM_LightsInView(benchmark::State& state)
 {
     std::vector<Light*> lights = lightsInView(static_cast<int>(state.range(0)));
-    useLights(lights);
-    measureFrames(state, 5);
-    int visible = 0;
-    for (const Light* light : lights)
-        visible += light->visible ? 1 : 0;
-    state.counters["lights_visible"] = visible;
-    release(lights);
+    measureWithLights(state, lights);
 }
 BENCHMARK(BM_LightsInView)->Arg(1)->Arg(4)->Arg(16)->Iterations(40)->Unit(benchmark::kMillisecond);
 
@@ -137,13 +134,7 @@ void BM_LightsMostlyHidden(benchmark::State& state)
         light->radius = 30;
         lights.push_back(light);
     }
-    useLights(lights);
-    measureFrames(state, 5);
-    int visible = 0;
-    for (const Light* light : lights)
-        visible += light->visible ? 1 : 0;
-    state.counters["lights_visible"] = visible;
-    release(lights);
+    measureWithLights(state, lights);
 }
 BENCHMARK(BM_LightsMostlyHidden)->Iterations(40)->Unit(benchmark::kMillisecond);
 
