@@ -261,6 +261,8 @@ TEST_F(BasePassTest, EveryLightKindFoldsBesideSurfacesWithoutCombinedPasses)
 TEST_F(BasePassTest, PartsBeyondTheFoldedLightTakeTheAmbientPass)
 {
     ASSERT_TRUE(QELTest::writeFloorModel("big_floor.qmdl", 400, 40)); // 3,200 triangles, in clusters
+    for (Object* object : renderer->objects)
+        delete object;
     renderer->objects.clear();
     addObject("big_floor.qmdl", "white.qmtr", Vec3());
     addObject("cube.qmdl", "red.qmtr", Vec3(-60, 5, -40));
@@ -294,4 +296,5 @@ TEST_F(BasePassTest, TheFirstLightInViewAndVisibleIsFolded)
     renderer->lights.assign({shown});
     render(renderer);
     EXPECT_EQ(renderer->foldedLight, nullptr);
+    renderer->lights.assign({behind, hidden, shown}); // the fixture's to release
 }

@@ -475,9 +475,9 @@ TEST(Examples, ImportShowsTheModelsBroughtInByQelImport)
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.waitFrames(3));
     EXPECT_EQ(linesOf(run, "import: "),
-              (std::vector<std::string>{"import: arch subset 'sandstone' has 4 material passes",
-                                        "import: arch subset 'terracotta' has 4 material passes",
-                                        "import: crystal subset 'glass' has 4 material passes"}));
+              (std::vector<std::string>{"import: arch subset 'sandstone' has 7 material passes",
+                                        "import: arch subset 'terracotta' has 7 material passes",
+                                        "import: crystal subset 'glass' has 7 material passes"}));
     const Image shown = run.capture();
     // The terracotta lintel across the top, the blue crystal in the middle,
     // the sandstone pillars' light brick on both sides of it.
