@@ -202,11 +202,10 @@ void Renderer::drawObjects(const ScenePass& pass, bool translucent)
         subsetOrder_.resize(subsets);
         for (int j = 0; j < subsets; ++j)
             subsetOrder_[j] = {nearFirst ? object->getSubsetDistance(j, eye) : 0.0f, j};
+        // By distance, then by index: std::sort allocates nothing, where
+        // stable_sort would every frame.
         if (nearFirst)
-            std::stable_sort(subsetOrder_.begin(), subsetOrder_.end(),
-                             [](const std::pair<float, int>& l, const std::pair<float, int>& r) {
-                                 return l.first < r.first;
-                             });
+            std::sort(subsetOrder_.begin(), subsetOrder_.end());
         for (const std::pair<float, int>& entry : subsetOrder_) {
             const int j = entry.second;
             if (!frustum_.sphereInside(object->getSubsetCenter(j), object->getSubsetRadius(j)))
