@@ -187,12 +187,13 @@ void WidgetWindow::draw()
     // frame: the travel up to the press is not part of the drag, or a quick
     // move-and-click would throw the window across the screen.
     const WindowSystem* ws = WindowSystem::get();
-    // A release ends the drag after the children are drawn: the release
-    // belongs to the widget the press landed on.
-    const bool released = !ws->buttons[0] && visible && !ws->pointerCaptured;
-    if (!ws->buttons[0] || !visible || ws->pointerCaptured) {
-        if (!released)
-            endDrag();
+    // A release ends the drag only after the children are drawn: the
+    // release belongs to the widget the press landed on.
+    bool released = false;
+    if (!visible || ws->pointerCaptured) {
+        endDrag();
+    } else if (!ws->buttons[0]) {
+        released = true;
     } else if (drag_ == Drag::ByArea || (drag_ == Drag::ByControl && pointerInside())) {
         x += ws->pointerX - ws->prevPointerX;
         y += ws->pointerY - ws->prevPointerY;

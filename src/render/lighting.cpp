@@ -193,10 +193,12 @@ void Renderer::drawObjects(const ScenePass& pass, bool translucent)
             axisScales(transform, largest, smallest);
             const float distance = length(transformPoint(transform, object->getCenter()) - *pass.lightPosition);
             split = smallest > 0 && distance + object->getRadius() * largest > pass.lightRadius;
-            within.center = transformPoint(affineInverse(transform), *pass.lightPosition);
-            within.radius = pass.lightRadius / std::max(smallest, 1e-6f);
-            beyond = within;
-            beyond.inside = false;
+            if (split) {
+                within.center = transformPoint(affineInverse(transform), *pass.lightPosition);
+                within.radius = pass.lightRadius / smallest;
+                beyond = within;
+                beyond.inside = false;
+            }
         }
         const int subsets = object->getNumSubsets();
         subsetOrder_.resize(subsets);
