@@ -146,9 +146,20 @@ TEST(Examples, HelloShowsALitBallAndTheCameraFlies)
     ASSERT_TRUE(run.waitFrames(2));
     EXPECT_LT(differingShare(first, run.capture(), 8), 0.01) << "nothing moves without input";
 
-    ASSERT_TRUE(run.holdKey("w", 15));
+    // The camera rides a physics body driven in real time, so how far a
+    // number of frames carries it depends on how fast the machine draws:
+    // W is held until the view has changed, within a bound of frames.
+    xdotool("keydown w");
+    double moved = 0;
+    for (int frames = 0; frames < 150 && moved <= 0.2; frames += 5) {
+        if (!run.waitFrames(5))
+            break;
+        moved = differingShare(first, run.capture(), 30);
+    }
+    xdotool("keyup w");
+    ASSERT_TRUE(run.waitFrames(2));
     const Image closer = run.capture();
-    EXPECT_GT(differingShare(first, closer, 30), 0.2) << "W flies along the view";
+    EXPECT_GT(moved, 0.2) << "W flies along the view";
 
     int x, y;
     run.pointer(x, y);
