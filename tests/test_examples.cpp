@@ -438,7 +438,10 @@ TEST(Examples, EffectsFloatTheBodiesWithSmokeBloomAndWireframe)
     // Smoke: the sky above the chimneys changes from frame to frame and is
     // lighter than the sky beside it.
     const Rect smoke{120, 0, 40, 40}, sky{10, 0, 40, 40};
+    // Smoke moves in real time: the two pictures are at least a quarter
+    // of a second apart however fast the frames come.
     const Image a = run.capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     ASSERT_TRUE(run.waitFrames(4));
     const Image b = run.capture();
     EXPECT_GT(differingShare(a.crop(smoke), b.crop(smoke), 10), 0.05);
