@@ -20,7 +20,13 @@ cmake --build build-asan
 
 # Exit code 66, not the default 1: a death test expects 1 from a fatal error
 # and must not take a sanitizer report for one.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:exitcode=66:check_initialization_order=1:strict_init_order=1"
+# intercept_tls_get_addr=0: this toolchain's LeakSanitizer misreads the
+# dynamic TLS of the libraries that Mesa loads, and with some memory layouts
+# its tracer then crashes at exit ("Tracer caught signal 11", "LeakSanitizer
+# has encountered a fatal error") after a test has passed. Our own code has
+# no dynamic TLS; leaving those blocks unscanned can only add reports
+# (a block reachable only from them would be called a leak), never hide one.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:exitcode=66:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="halt_on_error=1:exitcode=66:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 cd build-asan
