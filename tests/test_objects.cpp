@@ -24,6 +24,19 @@ using namespace QELEngine;
 
 namespace {
 
+// A death-test pattern that matches `text` to the letter: every character
+// the regular expression would read as an operator is escaped.
+std::string literalPattern(const std::string& text)
+{
+    std::string pattern;
+    for (char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
 const char* const kShader = "[GLSL_FRAGMENT_SHADER]\nvoid main() { gl_FragColor = vec4(1.0); }\n";
 
 class ObjectTest : public QELTest::ContentTest {
@@ -93,32 +106,32 @@ TEST_F(ObjectTest, MaterialListsApplyLinesInOrderAndSkipBlankLines)
 
 TEST_F(ObjectTest, BadMaterialListsAreFatalAndNameTheFile)
 {
+    // Each fault ends the run, its message naming the list by its path and
+    // saying what is wrong.
     dir.write("data/meshes/no_material.qmtrlst", "floor = a.qmtr\nbox_top\n");
-    EXPECT_EXIT(
-        {
-            ObjectMesh object("two.qmdl");
-            object.setMaterialList("no_material.qmtrlst");
-        },
-        testing::ExitedWithCode(1),
-        "ObjectMesh::setMaterialList\\(\\) error: material list file 'data/meshes/no_material.qmtrlst' line 2 names no "
-        "material for subset 'box_top'");
-    EXPECT_EXIT(
-        {
-            ObjectMesh object("two.qmdl");
-            object.setMaterialList("missing.qmtrlst");
-        },
-        testing::ExitedWithCode(1),
-        "ObjectMesh::setMaterialList\\(\\) error: material list file 'data/meshes/missing.qmtrlst' not found");
-    // Named for what it is, wherever the name leads.
     dir.write("data/meshes/folder.qmtrlst/inside", "");
-    EXPECT_EXIT(
-        {
-            ObjectMesh object("two.qmdl");
-            object.setMaterialList("folder.qmtrlst");
-        },
-        testing::ExitedWithCode(1),
-        "ObjectMesh::setMaterialList\\(\\) error: material list file 'data/meshes/folder.qmtrlst' is a "
-        "directory, not a file");
+    dir.write("data/meshes/nulbyte.qmtrlst", std::string("floor = a.qmtr\n* = a.qmtr\0tail\n", 31));
+    dir.write("data/meshes/noise2.qmtrlst", "\x03\x04\n");
+    const struct {
+        const char* list;
+        const char* fault;
+    } faults[] = {
+        {"no_material.qmtrlst", "line 2 names no material for subset 'box_top'"},
+        {"missing.qmtrlst", "not found"},
+        {"folder.qmtrlst", "is a directory, not a file"},
+        {"nulbyte.qmtrlst", "line 2 holds a NUL byte"},
+        // Control bytes in a name are spelled out.
+        {"noise2.qmtrlst", "line 1 names no material for subset '\\x03\\x04'"},
+    };
+    for (const auto& f : faults)
+        EXPECT_EXIT(
+            {
+                ObjectMesh object("two.qmdl");
+                object.setMaterialList(f.list);
+            },
+            testing::ExitedWithCode(1),
+            literalPattern(std::string("ObjectMesh::setMaterialList() error: material list file 'data/meshes/") +
+                           f.list + "' " + f.fault));
     // Random bytes: names with control bytes are spelled out, never written
     // raw into the box, the log and the terminal.
     dir.write("data/meshes/noise.qmtrlst", "\x01\x1b[2J = \x02\x7f.qmtr\n");
@@ -131,21 +144,6 @@ TEST_F(ObjectTest, BadMaterialListsAreFatalAndNameTheFile)
                   std::string::npos)
             << log;
     }
-    dir.write("data/meshes/noise2.qmtrlst", "\x03\x04\n");
-    {
-        ObjectMesh object("two.qmdl");
-        EXPECT_EQ(QELTest::fatalErrorOf([&] { object.setMaterialList("noise2.qmtrlst"); }),
-                  "ObjectMesh::setMaterialList() error: material list file 'data/meshes/noise2.qmtrlst' line 1 "
-                  "names no material for subset '\\x03\\x04'");
-    }
-    dir.write("data/meshes/nulbyte.qmtrlst", std::string("floor = a.qmtr\n* = a.qmtr\0tail\n", 31));
-    EXPECT_EXIT(
-        {
-            ObjectMesh object("two.qmdl");
-            object.setMaterialList("nulbyte.qmtrlst");
-        },
-        testing::ExitedWithCode(1),
-        "ObjectMesh::setMaterialList\\(\\) error: material list file 'data/meshes/nulbyte.qmtrlst' line 2 holds a NUL byte");
     EXPECT_EXIT(ObjectMesh("missing.qmdl"), testing::ExitedWithCode(1),
                 "Model::Model\\(\\) error: object file 'data/meshes/missing.qmdl' not found");
 }
