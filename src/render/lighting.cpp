@@ -307,10 +307,10 @@ Light* Renderer::chooseFoldedLight()
     for (Light* light : lights) {
         if (!light)
             continue;
-        float radius = 0;
-        const Vec3* position = reachOf(light, radius);
         if (light->getType() == Light::kDirect)
             return light;
+        float radius = 0;
+        const Vec3* position = reachOf(light, radius);
         if (position && light->visible && frustum_.sphereInside(*position, radius))
             return light;
     }
